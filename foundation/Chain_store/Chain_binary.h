@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+// The chain as the analysis sees it, loaded from its binary chain file (pdb_chain_ID_ + ".bin").
+// Coordinates: 9 doubles per residue (N, CA, C, each x, y, z, Å). Per-residue arrays are
+// built from the file image on first request and owned by the object.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Chain_binary {
+public:
+    // Stores the identifier and reads pdb_chain_ID + ".bin"; a missing file leaves 0 residues
+    // after a message on the log and standard output.
+    explicit Chain_binary(const std::string& pdb_chain_ID);
+    ~Chain_binary();
+    Chain_binary(const Chain_binary&) = delete;
+    Chain_binary& operator=(const Chain_binary&) = delete;
+
+    // (Re)reads the binary chain file named after pdb_chain_ID_.
+    void suck_in_file();
+
+    std::string get_pdb_chain_ID() const;
+    int get_number_of_residues();
+    // Residue names, up to three characters each.
+    std::vector<std::string> get_residue_names();
+    // One-letter codes of the residue names ('X' for an unknown name), n characters.
+    std::string get_sequence();
+    // Residue numbers of the PDB file ("***" for a residue without records).
+    std::vector<std::string> get_in_chain_residue_number();
+    // The object's arrays, built on first request; owned by the object.
+    int* get_serial_index();
+    bool* get_is_there_coord();
+    bool* get_is_geometry_admissible();
+    double* get_coord_set();
+
+    // Copies the 9·count coordinates of residues first .. first + count - 1 into destination;
+    // false (destination untouched) outside the chain or over a non-admissible residue.
+    bool extract_fragment(int first, int count, double* destination);
+    // Backbone torsions of the whole chain in radians (3·n - 3 values; none for n < 2).
+    std::vector<double> get_torsion_angles();
+    // Mean N position of the admissible residues (NaN when there is none); result resized to 3.
+    void center_of_mass(std::vector<double>& result);
+
+    // RMSD position table of every k-residue window against the m references (marker -1.0
+    // for a window not measured). Moves the references in place (kabsch_rmsd).
+    void positioning_chain_by_clasters_set(double** references, int k, int m,
+                                           std::vector<std::vector<double>>& table);
+    // RMSDA position table (degrees, marker -9999.0 for a window not measured).
+    void positioning_chain_by_clasters_set_by_RMSDA(double** references, int k, int m,
+                                                    std::vector<std::vector<double>>& table);
+
+private:
+    // Size in bytes of the file image that was read.
+    std::size_t image_size() const;
+
+    std::string pdb_chain_ID_;
+    int number_of_residues_ = 0;
+    std::unique_ptr<int[]> serial_index_;
+    std::unique_ptr<bool[]> is_there_coord_;
+    std::unique_ptr<bool[]> is_geometry_admissible_;
+    std::unique_ptr<double[]> coord_set_;
+    std::vector<unsigned char> file_image_;
+};

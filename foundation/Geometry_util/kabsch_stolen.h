@@ -1,0 +1,8 @@
+// SPDX-License-Identifier: MIT
+// Kabsch fit of two centred point sets (3 doubles per point, Å) and the plain RMSD.
+#pragma once
+
+// Rotates second onto first in place (each new coordinate rounded to float); sets failed.
+void kabsch_stolen(double* first, double* second, double* weights, int count, bool& failed);
+// Unweighted root-mean-square deviation of count points; weights are not used.
+double rmsd(double* first, double* second, double* weights, int count);
