@@ -3,14 +3,14 @@
 #pragma once
 
 class Pair_int_double {
-public:
+  public:
     Pair_int_double(int index, double value);
     int index() const;
     double value() const;
     // Compares the values only; a NaN value never compares less.
     bool operator<(const Pair_int_double& other) const;
 
-private:
+  private:
     int index_;
     double value_;
 };

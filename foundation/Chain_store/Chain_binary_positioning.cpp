@@ -1,1 +1,101 @@
 // SPDX-License-Identifier: MIT
+// Positioning of every window of k residues against the reference fragments.
+#include <vector>
+
+#include "foundation/Chain_store/Chain_binary.h"
+#include "foundation/Geometry_util/kabsch_rmsd.h"
+#include "foundation/calc_RMSDA.h"
+#include "foundation/fill_up_fragment_torsion_angles.h"
+
+namespace {
+
+constexpr double rmsd_marker = -1.0;      // window not measured (RMSD table)
+constexpr double rmsda_marker = -9999.0;  // window not measured (RMSDA table)
+
+int window_number(int n, int k) {
+    const int windows = n - k + 1;
+    return windows < 0 ? 0 : windows;
+}
+
+// True when every residue of window l carries both flags.
+bool is_measurable(const bool* admissible, const bool* with_coordinates, int l, int k) {
+    for (int r = l; r < l + k; ++r) {
+        if (!admissible[r] || !with_coordinates[r]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void reset_table(std::vector<std::vector<double>>& table, int rows, int m, double marker) {
+    table.resize(rows);
+    for (std::vector<double>& row : table) {
+        row.assign(m, marker);
+    }
+}
+
+}  // namespace
+
+void Chain_binary::positioning_chain_by_clasters_set(double** references, int k, int m,
+                                                     std::vector<std::vector<double>>& table) {
+    const int windows = window_number(get_number_of_residues(), k);
+    reset_table(table, windows, m, rmsd_marker);
+
+    std::vector<double> window(9 * k);
+    std::vector<double> weights(9 * k, 1.0);
+    const bool* admissible = get_is_geometry_admissible();
+    const bool* with_coordinates = get_is_there_coord();
+
+    for (int l = 0; l < windows; ++l) {
+        extract_fragment(l, k, window.data());
+        if (!is_measurable(admissible, with_coordinates, l, k)) {
+            continue;
+        }
+        std::vector<double>& row = table[l];
+        bool any_failed = false;
+        for (int j = 0; j < m; ++j) {
+            bool failed = true;
+            row[j] = kabsch_rmsd(window.data(), references[j], weights.data(), 3 * k, failed);
+            any_failed = any_failed || failed;
+        }
+        // A failed superposition returns -1.0, the marker itself, which must not win as the
+        // nearest block: the whole window counts as not measured.
+        if (any_failed) {
+            row.assign(m, rmsd_marker);
+        }
+    }
+}
+
+void Chain_binary::positioning_chain_by_clasters_set_by_RMSDA(
+    double** references, int k, int m, std::vector<std::vector<double>>& table) {
+    const int windows = window_number(get_number_of_residues(), k);
+    reset_table(table, windows, m, rmsda_marker);
+    if (windows == 0) {
+        return;
+    }
+
+    std::vector<double> window(9 * k);
+    const bool* admissible = get_is_geometry_admissible();
+    const bool* with_coordinates = get_is_there_coord();
+
+    // The references do not move while this table is filled, so their torsions are listed once;
+    // each window's torsions once per window. The values equal calc_RMSDA's on the coordinates.
+    std::vector<std::vector<double>> reference_torsions(m);
+    for (int j = 0; j < m; ++j) {
+        fill_up_fragment_torsion_angles(references[j], k, reference_torsions[j], 'd');
+    }
+    std::vector<double> window_torsions;
+    window_torsions.reserve(3 * k);
+
+    for (int l = 0; l < windows; ++l) {
+        extract_fragment(l, k, window.data());
+        if (!is_measurable(admissible, with_coordinates, l, k)) {
+            continue;
+        }
+        fill_up_fragment_torsion_angles(window.data(), k, window_torsions, 'd');
+        std::vector<double>& row = table[l];
+        for (int j = 0; j < m; ++j) {
+            row[j] = calc_RMSDA_by_torsions(window_torsions, reference_torsions[j], k);
+        }
+    }
+}
