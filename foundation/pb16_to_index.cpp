@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <cctype>
+#include <climits>
 #include <iostream>
 
 namespace {
@@ -45,8 +46,9 @@ char index_to_16pb(int index) {
 
 char get_letter_pb16(int index) {
     // Upper-casing a character code leaves -1..15 as they are; a rejected lower-case letter
-    // code is reported as the code of its upper-case letter.
-    const int checked = std::toupper(index);
+    // code is reported as the code of its upper-case letter. std::toupper is defined for
+    // unsigned char values only (and EOF, which it keeps): any other value stays as it is.
+    const int checked = index >= 0 && index <= UCHAR_MAX ? std::toupper(index) : index;
     if (checked < -1 || checked > 15) {
         std::cout << msg_wrong_index << checked << std::endl;
         throw msg_wrong_index;

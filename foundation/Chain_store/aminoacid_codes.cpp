@@ -2,7 +2,6 @@
 #include "foundation/Chain_store/aminoacid_codes.h"
 
 #include <cctype>
-#include <cstddef>
 
 namespace {
 
@@ -20,9 +19,7 @@ constexpr struct {
 constexpr char unknown_one_letter = 'X';
 constexpr char unknown_tri_letter[] = "???";
 
-char to_upper(char c) {
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-}
+char to_upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
 const std::map<std::string, char>& tri_one_table() {
     static const std::map<std::string, char> table = init_tri_one_map();

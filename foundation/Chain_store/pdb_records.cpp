@@ -1,1 +1,181 @@
 // SPDX-License-Identifier: MIT
+#include "foundation/Chain_store/pdb_records.h"
+
+#include <cstddef>
+#include <sstream>
+
+namespace {
+
+constexpr char record_atom[] = "ATOM  ";  // two trailing blanks
+constexpr char record_hetatm[] = "HETATM";
+constexpr char record_ter[] = "TER   ";  // three trailing blanks
+constexpr char record_seqres[] = "SEQRES";
+
+constexpr int atom_chain_column = 22;
+constexpr int atom_alt_loc_column = 17;
+constexpr int seqres_chain_column = 12;
+
+// The characters std::istream's >> treats as separators in the classic locale.
+bool is_word_separator(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// cols 1-6: record name, the whole six characters.
+bool has_record_name(const std::string& line, const char* name) {
+    return pdb_field(line, 1, 6) == name;
+}
+
+// One column as a one-character string; empty when the line is too short to hold it.
+std::string pdb_column(const std::string& line, int column) {
+    return pdb_field(line, column, column);
+}
+
+// The word of text at or after position, as >> into a string reads it; empty when there is
+// none. Leaves position just past the word.
+std::string next_word(const std::string& text, std::size_t& position) {
+    while (position < text.size() && is_word_separator(text[position])) {
+        ++position;
+    }
+    const std::size_t start = position;
+    while (position < text.size() && !is_word_separator(text[position])) {
+        ++position;
+    }
+    return text.substr(start, position - start);
+}
+
+}  // namespace
+
+std::string pdb_field(const std::string& line, int first, int last) {
+    if (first < 1 || last < first || static_cast<std::size_t>(first) > line.size()) {
+        return std::string();
+    }
+    const std::size_t offset = static_cast<std::size_t>(first) - 1;
+    return line.substr(offset, static_cast<std::size_t>(last - first) + 1);
+}
+
+std::string pdb_word(const std::string& line, int first, int last) {
+    std::size_t position = 0;
+    return next_word(pdb_field(line, first, last), position);
+}
+
+bool read_pdb_coordinates(const std::string& line, double* xyz) {
+    constexpr int first = 30;  // cols 30-55: x, y, z; y and z may touch ("-50.189-100.667")
+    constexpr int last = 55;
+    if (line.size() < static_cast<std::size_t>(last)) {
+        return false;
+    }
+    // One reader for every record: the numbers are read as >> reads a double.
+    static thread_local std::istringstream reader;
+    reader.clear();
+    reader.str(pdb_field(line, first, last));
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    if (!(reader >> x >> y >> z)) {
+        return false;
+    }
+    xyz[0] = x;
+    xyz[1] = y;
+    xyz[2] = z;
+    return true;
+}
+
+bool is_atom_line(const std::string& line) {
+    return has_record_name(line, record_atom) || has_record_name(line, record_hetatm);
+}
+
+bool is_atom_line(const std::string& line, char chain_ID, int alt_loc) {
+    if (!is_atom_line(line)) {
+        return false;
+    }
+    // col 22: chain identifier; a blank one belongs to every chain.
+    const std::string chain = pdb_column(line, atom_chain_column);
+    if (chain.empty() || (chain[0] != chain_ID && chain[0] != ' ')) {
+        return false;
+    }
+    // col 17: alternate location indicator.
+    const char location = pdb_column(line, atom_alt_loc_column)[0];
+    return location == ' ' || location == alt_loc;
+}
+
+bool is_TER_line(const std::string& line) { return has_record_name(line, record_ter); }
+
+bool is_main_chain_atom(const std::string& atom_name) {
+    return atom_name == "N" || atom_name == "CA" || atom_name == "C";
+}
+
+bool is_seqres_line(const std::string& line) { return has_record_name(line, record_seqres); }
+
+bool is_seqres_line(const std::string& line, char chain_ID) {
+    if (!is_seqres_line(line)) {
+        return false;
+    }
+    // col 12: chain identifier; a blank one is taken for chain A only.
+    const std::string chain = pdb_column(line, seqres_chain_column);
+    if (chain.empty()) {
+        return false;
+    }
+    return chain[0] == chain_ID || (chain_ID == 'A' && chain[0] == ' ');
+}
+
+std::vector<std::string> get_ATOM_lines(Pdb_line_source& source, char chain_ID, char alt_loc) {
+    std::vector<std::string> lines;
+    std::string line;
+    while (source.get_line(line)) {
+        if (is_atom_line(line, chain_ID, alt_loc)) {
+            lines.push_back(line);
+        }
+        if (lines.empty()) {
+            continue;
+        }
+        // col 22 of any record: another chain begins. A line too short for it never stops.
+        const std::string chain = pdb_column(line, atom_chain_column);
+        if (!chain.empty() && chain[0] != chain_ID && chain[0] != ' ') {
+            break;
+        }
+        if (is_TER_line(line)) {
+            break;
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> get_SEQRES_lines(Pdb_line_source& source) {
+    std::vector<std::string> lines;
+    std::string line;
+    while (source.get_line(line)) {
+        if (is_seqres_line(line)) {
+            lines.push_back(line);
+        } else if (!lines.empty()) {
+            break;
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> get_SEQRES_lines(Pdb_line_source& source, char chain_ID) {
+    std::vector<std::string> lines;
+    std::string line;
+    while (source.get_line(line)) {
+        if (is_seqres_line(line, chain_ID)) {
+            lines.push_back(line);
+        } else if (!lines.empty()) {
+            break;
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> get_chain_sequence_by_SEQRES(const std::vector<std::string>& lines) {
+    std::vector<std::string> names;
+    for (const auto& line : lines) {
+        // cols 19-70: residue names; the count in cols 14-17 is not read.
+        const std::string field = pdb_field(line, 19, 70);
+        std::size_t position = 0;
+        for (std::string name = next_word(field, position); !name.empty();
+             name = next_word(field, position)) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}

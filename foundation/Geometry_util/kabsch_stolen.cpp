@@ -1,1 +1,160 @@
 // SPDX-License-Identifier: MIT
+// Kabsch, W. (1976) A solution for the best rotation to relate two sets of vectors.
+// Acta Cryst. A32, 922-923; the rotation is built from the eigen system of R^T R.
+#include "foundation/Geometry_util/kabsch_stolen.h"
+
+#include <cmath>
+#include <initializer_list>
+#include <iostream>
+
+#include "foundation/Geometry_util/EigenSystem3D.h"
+#include "foundation/Geometry_util/Geometry_util.h"
+
+namespace {
+
+constexpr char msg_unable_to_diagonalize[] = "kabsch:: Unable to diagonalize matrix";
+constexpr char msg_colinear_molecules[] =
+    "Zero eigen values in kabsch: Colinear molecules "
+    "are not currently allowed.";
+
+// Eigenvalues of R^T R below this (signed) count as zero.
+constexpr double zero_eigen_value = 1e-10;
+
+// Copy of v scaled to unit length by multiplying each component by 1/|v|.
+void unit_copy(const double* v, double* out) {
+    const double scale = 1.0 / std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    for (int i = 0; i < 3; ++i) {
+        out[i] = v[i] * scale;
+    }
+}
+
+}  // namespace
+
+void kabsch_stolen(double* first, double* second, double* weights, int count, bool& failed) {
+    // Correlation matrix R[i][j] = sum_n (x_n[i] w_n) y_n[j].
+    double r[3][3] = {};
+    for (int n = 0; n < count; ++n) {
+        const double* x = first + 3 * n;
+        const double* y = second + 3 * n;
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                r[i][j] += x[i] * weights[n] * y[j];
+            }
+        }
+    }
+
+    double rtr[3][3] = {};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            for (int k = 0; k < 3; ++k) {
+                rtr[i][j] += r[k][i] * r[k][j];
+            }
+        }
+    }
+
+    double mu[3];
+    double v[3][3];
+    if (!EigenSystem3D(rtr, v, mu)) {
+        std::cout << msg_unable_to_diagonalize << std::endl;
+        failed = true;
+        return;
+    }
+
+    int zero_count = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (mu[i] < zero_eigen_value) {
+            ++zero_count;
+        }
+    }
+    if (zero_count >= 2) {
+        std::cout << msg_colinear_molecules << std::endl;
+        failed = true;
+        return;
+    }
+
+    // Roles by eigenvalue magnitude; on ties the lower index keeps the role.
+    int lo = 0;
+    int hi = 0;
+    for (int i = 1; i < 3; ++i) {
+        if (std::fabs(mu[lo]) > std::fabs(mu[i])) {
+            lo = i;
+        }
+        if (std::fabs(mu[i]) > std::fabs(mu[hi])) {
+            hi = i;
+        }
+    }
+    // Three equal magnitudes (or not-a-number eigenvalues) leave lo == hi; the roles must
+    // be three distinct indices, so lo then takes the index left over.
+    if (lo == hi) {
+        lo = (hi + 2) % 3;
+    }
+    int mid = (hi + 1) % 3;
+    if (mid == lo) {
+        mid = (hi + 2) % 3;
+    }
+
+    // a[k] is eigenvector k (column k of v); a[lo] becomes a[hi] x a[mid], right-handed.
+    double a[3][3];
+    for (int k = 0; k < 3; ++k) {
+        for (int j = 0; j < 3; ++j) {
+            a[k][j] = v[j][k];
+        }
+    }
+    Geometry_util::vector_product(a[hi], a[mid], a[lo]);
+
+    // b = R a / sqrt(mu) for the two largest; the smallest eigenvalue is never used, so a
+    // planar set (one zero eigenvalue) is harmless.
+    double b[3][3] = {};
+    for (const int role : {hi, mid}) {
+        const double s = 1.0 / std::sqrt(mu[role]);
+        for (int j = 0; j < 3; ++j) {
+            double sum = 0.0;
+            for (int k = 0; k < 3; ++k) {
+                sum += a[role][k] * r[j][k] * s;
+            }
+            b[role][j] = sum;
+        }
+    }
+    // The third vector of both triples is a cross product, so U is a proper rotation and
+    // a mirror-image fit is never produced.
+    double b_hi_unit[3];
+    double b_mid_unit[3];
+    unit_copy(b[hi], b_hi_unit);
+    unit_copy(b[mid], b_mid_unit);
+    Geometry_util::vector_product(b_hi_unit, b_mid_unit, b[lo]);
+
+    double u[3][3];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            double sum = 0.0;
+            for (int k = 0; k < 3; ++k) {
+                sum += b[k][i] * a[k][j];
+            }
+            u[i][j] = sum;
+        }
+    }
+
+    // Rotated coordinates are stored rounded to single precision.
+    for (int n = 0; n < count; ++n) {
+        double* y = second + 3 * n;
+        double rotated[3];
+        for (int i = 0; i < 3; ++i) {
+            rotated[i] = static_cast<double>(
+                static_cast<float>(u[i][0] * y[0] + u[i][1] * y[1] + u[i][2] * y[2]));
+        }
+        for (int i = 0; i < 3; ++i) {
+            y[i] = rotated[i];
+        }
+    }
+    failed = false;
+}
+
+double rmsd(double* first, double* second, double* /*weights*/, int count) {
+    // kept: unweighted, divided by the number of points.
+    double sum = 0.0;
+    for (int i = 0; i < 3 * count; ++i) {
+        const double d = first[i] - second[i];
+        sum += d * d;
+    }
+    return std::sqrt(sum / static_cast<double>(count));
+}

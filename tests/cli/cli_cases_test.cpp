@@ -35,6 +35,9 @@ struct Cli_case {
     bool is_golden;                  // a project case that MIRVOX_UPDATE_GOLDEN may rewrite
 };
 
+// Shown instead of the object's bytes when a case fails.
+void PrintTo(const Cli_case& c, std::ostream* os) { *os << c.name; }
+
 const char* const case_control_files[] = {"args", "stdout", "status"};
 
 bool is_control_file(const std::string& name) {
@@ -240,8 +243,8 @@ TEST_P(CliCase, MatchesRecordedOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, CliCase, testing::ValuesIn(collect_cases()),
-                         [](const testing::TestParamInfo<Cli_case>& info) {
-                             return info.param.name;
+                         [](const testing::TestParamInfo<Cli_case>& case_info) {
+                             return case_info.param.name;
                          });
 
 }  // namespace

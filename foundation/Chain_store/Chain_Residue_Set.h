@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+// One chain of a PDB file assembled against its SEQRES sequence: one Residue per SEQRES
+// position (backbone N, CA, C where the records give a placed, complete backbone) and the
+// status flags the run checks. Thresholds and tolerances in Å, angle tolerance in radians.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/Chain_store/Residue.h"
+
+class Chain_Residue_Set {
+  public:
+    // Reads and assembles the chain (looked up in upper case); problems go to the flags and
+    // messages on stdout and the log, never to an exit.
+    Chain_Residue_Set(const std::string& pdb_file_name, char chain_ID, double C_N_threshold,
+                      double distance_tolerance, double angle_tolerance);
+    ~Chain_Residue_Set();
+    Chain_Residue_Set(const Chain_Residue_Set&) = delete;
+    Chain_Residue_Set& operator=(const Chain_Residue_Set&) = delete;
+
+    // Builds chain_ from the chain's coordinate lines: residues joined by C-N distance below
+    // C_N_threshold into runs, runs placed on the SEQRES sequence, pairs geometry-checked.
+    void fill_up_chain(std::vector<std::string> atom_lines, double C_N_threshold,
+                       double distance_tolerance, double angle_tolerance);
+
+    // True when the C atom of residue lies closer than threshold to the N atom of next;
+    // false when either has no coordinates.
+    static bool is_valid_CN_neighbour_distance(const Residue* residue, const Residue* next,
+                                               double threshold);
+
+    // Writes pdb_chain_ID_ + ".protocol" in the working directory (a log line if it cannot).
+    void print_protocol() const;
+    // Writes pdb_chain_ID_ + ".bin" in the working directory. May end the process with
+    // status 1 when the file cannot be created.
+    void save_as_binary() const;
+
+    bool is_accord_seqres_atom() const;
+    bool is_pdb_file() const;
+    bool is_there_chain() const;
+    bool is_standard_aminoacisds() const;
+    bool is_backbone_atoms_found() const;
+    std::string get_pdb_chain_ID() const;
+    int get_length() const;
+    // Residues whose is_there_coord flag is set.
+    int get_valid_residue_number() const;
+    // Residues that hold coordinates.
+    int get_residue_number_by_coord() const;
+    // The assembled chain, one residue per SEQRES position; owned by the set.
+    const std::vector<Residue*>& get_chain() const;
+    const std::vector<std::string>& get_tri_letter_sequence_by_seqres() const;
+
+  private:
+    std::vector<std::string> geometry_remarks_;
+    std::string pdb_chain_ID_;
+    std::vector<Residue*> chain_;
+    std::vector<std::string> tri_letter_sequence_by_seqres_;
+    bool accord_seqres_atom_ = true;
+    bool pdb_file_ = true;
+    bool there_chain_ = true;
+    bool standard_aminoacisds_ = true;
+    bool backbone_atoms_found_ = true;
+    // Owns every residue that chain_ points to (a residue may sit at more than one position).
+    std::vector<std::unique_ptr<Residue>> residues_;
+};
+
+// Places run on the first position i >= start where every residue name equals sequence[i + l]
+// exactly: sets each run[l]'s serial index to i + l, makes it placed[i + l] and start i + 1.
+// False, nothing changed, when there is no such position.
+bool find_substring(const std::vector<std::string>& sequence, const std::vector<Residue*>& run,
+                    int& start, std::map<int, Residue*>& placed);

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+// Classification and collection of PDB records of one chain. Columns are 1-based and
+// inclusive, as in the PDB format; record names compare as exactly six characters.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "foundation/Chain_store/Pdb_line_source.h"
+
+// Column number meaning "to the end of the line" for pdb_field and pdb_word.
+constexpr int pdb_line_end = 1 << 30;
+
+// Columns first..last of line; the part of the range that the line holds (maybe empty).
+std::string pdb_field(const std::string& line, int first, int last);
+// First word (run of non-whitespace, as read by >> into a string) of columns first..last.
+std::string pdb_word(const std::string& line, int first, int last);
+// Reads x, y, z (Å) from columns 30-55 as three numbers into xyz; false, xyz unchanged, when
+// the line does not hold the whole range or the range does not read as three numbers.
+bool read_pdb_coordinates(const std::string& line, double* xyz);
+
+// Record name "ATOM  " or "HETATM".
+bool is_atom_line(const std::string& line);
+// A coordinate record of chain_ID (or with a blank chain column) whose alternate location
+// is blank or alt_loc.
+bool is_atom_line(const std::string& line, char chain_ID, int alt_loc);
+// Record name "TER   ".
+bool is_TER_line(const std::string& line);
+// The atom name word is exactly "N", "CA" or "C".
+bool is_main_chain_atom(const std::string& atom_name);
+// Record name "SEQRES".
+bool is_seqres_line(const std::string& line);
+// A SEQRES record of chain_ID; a blank chain column counts for chain 'A' only.
+bool is_seqres_line(const std::string& line, char chain_ID);
+
+// Coordinate records of the chain from the source's current line on, up to the first TER
+// record or record of another chain after the first kept line (that line is consumed).
+std::vector<std::string> get_ATOM_lines(Pdb_line_source& source, char chain_ID, char alt_loc);
+// The first block of consecutive SEQRES records, whatever their chain.
+std::vector<std::string> get_SEQRES_lines(Pdb_line_source& source);
+// The first block of consecutive SEQRES records of the chain.
+std::vector<std::string> get_SEQRES_lines(Pdb_line_source& source, char chain_ID);
+// Residue names of the SEQRES lines (every word of columns 19-70), in order.
+std::vector<std::string> get_chain_sequence_by_SEQRES(const std::vector<std::string>& lines);

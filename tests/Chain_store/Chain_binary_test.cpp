@@ -1,0 +1,285 @@
+// SPDX-License-Identifier: MIT
+#include "foundation/Chain_store/Chain_binary.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "foundation/get_PB_index_set.h"
+#include "foundation/get_nearest_claster_index.h"
+#include "tool/claster_motif_coordinates.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One residue of a hand-made binary chain file.
+struct Binary_residue {
+    std::string name;
+    std::string number;
+    int serial;
+    unsigned char has_coordinates;
+    unsigned char admissible;
+    std::vector<double> coordinates;  // 9 values or empty for zeros
+};
+
+void put_int32(std::string& bytes, std::int32_t value) {
+    std::uint32_t u;
+    std::memcpy(&u, &value, sizeof u);
+    for (int b = 0; b < 4; ++b) {
+        bytes += static_cast<char>(u >> (8 * b) & 0xff);
+    }
+}
+
+void put_double(std::string& bytes, double value) {
+    std::uint64_t u;
+    std::memcpy(&u, &value, sizeof u);
+    for (int b = 0; b < 8; ++b) {
+        bytes += static_cast<char>(u >> (8 * b) & 0xff);
+    }
+}
+
+std::string fixed(const std::string& text, std::size_t width) {
+    std::string field = text.substr(0, width);
+    field.resize(width, '\0');
+    return field;
+}
+
+std::string binary_image(const std::string& id, const std::vector<Binary_residue>& residues) {
+    std::string bytes = fixed(id, 5);
+    put_int32(bytes, static_cast<std::int32_t>(residues.size()));
+    for (const auto& r : residues) bytes += fixed(r.name, 3);
+    for (const auto& r : residues) bytes += fixed(r.number, 5);
+    for (const auto& r : residues) put_int32(bytes, r.serial);
+    for (const auto& r : residues) bytes += static_cast<char>(r.has_coordinates);
+    for (const auto& r : residues) bytes += static_cast<char>(r.admissible);
+    for (const auto& r : residues) {
+        for (int c = 0; c < 9; ++c) {
+            put_double(bytes, r.coordinates.empty() ? 0.0 : r.coordinates[c]);
+        }
+    }
+    return bytes;
+}
+
+// Works in a scratch directory of its own: the chain reads "<id>.bin" from the working directory.
+class ChainBinaryTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::path(SCRATCH_ROOT) / "Chain_binary" / info->name();
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        previous_ = fs::current_path();
+        fs::current_path(dir_);
+    }
+    void TearDown() override { fs::current_path(previous_); }
+
+    static void write(const std::string& name, const std::string& bytes) {
+        std::ofstream out(name, std::ios::binary);
+        out << bytes;
+    }
+
+    // A chain whose residue i carries block `blocks[i]`'s residue coordinates in turn, so that
+    // its windows are real backbone conformations.
+    static std::vector<Binary_residue> helix_chain(int n) {
+        std::vector<Binary_residue> residues;
+        for (int i = 0; i < n; ++i) {
+            // Residues of block M (regular helix), shifted so consecutive copies do not overlap.
+            std::vector<double> coordinates(9);
+            for (int c = 0; c < 9; ++c) {
+                coordinates[c] = claster_motif_coordinates_[12][9 * (i % 5) + c] + (i / 5) * 7.0;
+            }
+            residues.push_back({"ALA", std::to_string(i + 1), i, 1, 1, coordinates});
+        }
+        return residues;
+    }
+
+    fs::path dir_;
+    fs::path previous_;
+};
+
+TEST_F(ChainBinaryTest, ReadsFieldsByFileSizeAndNeverBeyondData) {
+    std::vector<Binary_residue> residues = {
+        {"ALA", "1000A", 0, 1, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"MSE", "12", 1, 7, 0, {}},  // a damaged flag byte 7 still reads as true
+        {"GLY", "***", 2, 0, 0, {}},
+    };
+    std::string bytes = binary_image("1ABCA", residues);
+    bytes += std::string(10, 'x');  // trailing bytes past the last whole residue are ignored
+    write("1ABCA.bin", bytes);
+
+    Chain_binary chain("1ABCA");
+    ASSERT_EQ(chain.get_number_of_residues(), 3);
+    EXPECT_EQ(chain.get_residue_names(), (std::vector<std::string>{"ALA", "MSE", "GLY"}));
+    EXPECT_EQ(chain.get_sequence(), "AXG");
+    EXPECT_EQ(chain.get_in_chain_residue_number(),
+              (std::vector<std::string>{"1000A", "12", "***"}));
+    EXPECT_EQ(chain.get_serial_index()[2], 2);
+    EXPECT_TRUE(chain.get_is_there_coord()[1]);
+    EXPECT_FALSE(chain.get_is_geometry_admissible()[1]);
+    EXPECT_EQ(chain.get_coord_set()[8], 9.0);
+    EXPECT_EQ(chain.get_coord_set(), chain.get_coord_set());
+
+    // Cut in the middle of the third residue's coordinates: the stored count says 3, the size 2.
+    write("CUT.bin", bytes.substr(0, 9 + 86 * 2 + 40));
+    Chain_binary cut("CUT");
+    EXPECT_EQ(cut.get_number_of_residues(), 2);
+    EXPECT_EQ(cut.get_sequence().size(), 2u);
+
+    write("TINY.bin", "1AB");
+    Chain_binary tiny("TINY");
+    EXPECT_EQ(tiny.get_number_of_residues(), 0);
+    EXPECT_TRUE(tiny.get_torsion_angles().empty());
+}
+
+TEST_F(ChainBinaryTest, MissingFileGivesEmptyChainAfterMessage) {
+    testing::internal::CaptureStdout();
+    Chain_binary chain("NONE");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR -  can't find binary fileNONE.bin\n");
+    EXPECT_EQ(chain.get_number_of_residues(), 0);
+    EXPECT_EQ(chain.get_sequence(), "");
+    std::vector<std::vector<double>> table = {{1.0, 2.0}};
+    chain.positioning_chain_by_clasters_set(nullptr, 5, 16, table);
+    EXPECT_TRUE(table.empty());
+}
+
+TEST_F(ChainBinaryTest, ExtractFragmentChecksBoundsAndAdmissibility) {
+    std::vector<Binary_residue> residues = helix_chain(10);
+    write("TENA.bin", binary_image("TENA", residues));
+    Chain_binary chain("TENA");
+    std::vector<double> window(45, -7.0);
+    EXPECT_TRUE(chain.extract_fragment(5, 5, window.data()));
+    EXPECT_EQ(window[0], chain.get_coord_set()[45]);
+    EXPECT_FALSE(chain.extract_fragment(6, 5, window.data()));
+    EXPECT_FALSE(chain.extract_fragment(-1, 5, window.data()));
+
+    residues[7].admissible = 0;
+    write("GAPA.bin", binary_image("GAPA", residues));
+    Chain_binary gap("GAPA");
+    std::vector<double> untouched(45, -7.0);
+    EXPECT_FALSE(gap.extract_fragment(5, 5, untouched.data()));
+    EXPECT_EQ(untouched, std::vector<double>(45, -7.0));
+}
+
+TEST_F(ChainBinaryTest, CenterOfMassAveragesAdmissibleNitrogens) {
+    std::vector<Binary_residue> residues = {
+        {"ALA", "1", 0, 1, 1, {0, 0, 0, 9, 9, 9, 9, 9, 9}},
+        {"ALA", "2", 1, 1, 1, {2, 4, 6, -9, -9, -9, 5, 5, 5}},
+        {"ALA", "3", 2, 1, 0, {100, 100, 100, 0, 0, 0, 0, 0, 0}},
+    };
+    write("COMA.bin", binary_image("COMA", residues));
+    Chain_binary chain("COMA");
+    std::vector<double> centre;
+    chain.center_of_mass(centre);
+    EXPECT_EQ(centre, (std::vector<double>{1.0, 2.0, 3.0}));
+    EXPECT_EQ(chain.get_torsion_angles().size(), 6u);
+}
+
+// Reference fragments copied out of the built-in table, as the run driver does.
+struct Fragments {
+    std::vector<double> store = std::vector<double>(16 * 45);
+    double* pointers[16];
+    Fragments() {
+        for (int i = 0; i < 16; ++i) {
+            pointers[i] = store.data() + 45 * i;
+            for (int j = 0; j < 45; ++j) pointers[i][j] = claster_motif_coordinates_[i][j];
+        }
+    }
+};
+
+TEST_F(ChainBinaryTest, PositioningMarksWindowsOverUnusableResidues) {
+    // A chain whose residues are the five residues of block M, twice over with a gap between.
+    std::vector<Binary_residue> residues = helix_chain(5);
+    write("MONE.bin", binary_image("MONE", residues));
+    Chain_binary one("MONE");
+    Fragments fragments;
+    std::vector<std::vector<double>> rmsd;
+    one.positioning_chain_by_clasters_set(fragments.pointers, 5, 16, rmsd);
+    ASSERT_EQ(rmsd.size(), 1u);  // exactly k residues: one window
+    EXPECT_EQ(get_PB_index_set(rmsd), std::vector<int>{12});
+    EXPECT_LT(rmsd[0][12], 1e-6);
+    std::vector<std::vector<double>> rmsda;
+    one.positioning_chain_by_clasters_set_by_RMSDA(fragments.pointers, 5, 16, rmsda);
+    EXPECT_EQ(get_PB_index_set(rmsda, -9999.0), std::vector<int>{12});
+    EXPECT_LT(rmsda[0][12], 1e-6);
+
+    std::vector<Binary_residue> four = helix_chain(4);
+    write("FOUR.bin", binary_image("FOUR", four));
+    Chain_binary short_chain("FOUR");
+    rmsd = {{3.0}};  // earlier content does not survive
+    short_chain.positioning_chain_by_clasters_set(fragments.pointers, 5, 16, rmsd);
+    EXPECT_TRUE(rmsd.empty());
+
+    std::vector<Binary_residue> nine = helix_chain(9);
+    nine[4].has_coordinates = 0;  // admissible but without coordinates: still not measured
+    write("NINE.bin", binary_image("NINE", nine));
+    Chain_binary gap("NINE");
+    gap.positioning_chain_by_clasters_set(fragments.pointers, 5, 16, rmsd);
+    gap.positioning_chain_by_clasters_set_by_RMSDA(fragments.pointers, 5, 16, rmsda);
+    ASSERT_EQ(rmsd.size(), 5u);
+    for (int l = 0; l < 5; ++l) {
+        SCOPED_TRACE(l);
+        EXPECT_EQ(rmsd[l], std::vector<double>(16, -1.0));
+        EXPECT_EQ(rmsda[l], std::vector<double>(16, -9999.0));
+    }
+    EXPECT_EQ(get_PB_index_set(rmsd), std::vector<int>(5, -1));
+}
+
+TEST_F(ChainBinaryTest, FailedSuperpositionLeavesWholeWindowUnmeasured) {
+    // Five admissible residues whose atoms all lie on one line: every superposition fails.
+    std::vector<Binary_residue> residues;
+    for (int i = 0; i < 5; ++i) {
+        std::vector<double> coordinates;
+        for (int a = 0; a < 3; ++a) {
+            const double x = 1.4 * (3 * i + a);
+            coordinates.insert(coordinates.end(), {x, 0.0, 0.0});
+        }
+        residues.push_back({"GLY", std::to_string(i + 1), i, 1, 1, coordinates});
+    }
+    write("LINE.bin", binary_image("LINE", residues));
+    Chain_binary chain("LINE");
+    Fragments fragments;
+    std::vector<std::vector<double>> rmsd;
+    testing::internal::CaptureStdout();
+    chain.positioning_chain_by_clasters_set(fragments.pointers, 5, 16, rmsd);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Colinear molecules are not currently allowed."), std::string::npos);
+    ASSERT_EQ(rmsd.size(), 1u);
+    EXPECT_EQ(rmsd[0], std::vector<double>(16, -1.0));
+    EXPECT_EQ(get_PB_index_set(rmsd), std::vector<int>{-1});
+}
+
+TEST(GetNearestClasterIndex, LowestIndexWinsTies) {
+    std::vector<double> row(16, 5.0);
+    row[3] = 1.0;
+    row[7] = 1.0;
+    EXPECT_EQ(get_nearest_claster_index(row), 3);
+    double smallest = -1.0;
+    EXPECT_EQ(get_nearest_claster_index(std::vector<double>{2.5, 0.5, 0.5}, smallest), 1);
+    EXPECT_EQ(smallest, 0.5);
+    EXPECT_EQ(get_nearest_claster_index(std::vector<double>{}, smallest), -1);
+    EXPECT_EQ(smallest, 0.5);
+    const auto sorted = get_sorted_indexed_dist_store({3.0, 1.0, 2.0});
+    ASSERT_EQ(sorted.size(), 3u);
+    EXPECT_EQ(sorted[0].index(), 1);
+    EXPECT_EQ(sorted[2].index(), 0);
+}
+
+TEST(GetPBIndexSet, OnlyTheFirstCellMarksAnUnmeasuredRow) {
+    std::vector<std::vector<double>> table = {
+        {-1.0, 0.2, 0.1},
+        {0.3, -1.0, 0.4},  // a marker value elsewhere competes as a distance
+        {},
+    };
+    EXPECT_EQ(get_PB_index_set(table), (std::vector<int>{-1, 1, -1}));
+    std::vector<std::vector<double>> angles = {{-9999.0, 1.0}, {20.0, 10.0}};
+    EXPECT_EQ(get_PB_index_set(angles, -9999.0), (std::vector<int>{-1, 1}));
+}
+
+}  // namespace

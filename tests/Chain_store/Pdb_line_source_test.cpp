@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: MIT
+#include "foundation/Chain_store/Pdb_line_source.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "chain_store_test_support.h"
+
+namespace {
+
+using chain_store_test::write_file;
+
+std::vector<std::string> lines_by_getline(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> lines_of(Pdb_line_source& source) {
+    std::vector<std::string> lines;
+    for (std::string line; source.get_line(line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Hands out at most three bytes per read, so lines cross many refills.
+class Trickling_byte_source : public Pdb_byte_source {
+  public:
+    explicit Trickling_byte_source(std::string text) : text_(std::move(text)) {}
+    std::size_t read(char* buffer, std::size_t size) override {
+        const std::size_t count = std::min({size, std::size_t{3}, text_.size() - position_});
+        std::copy_n(text_.data() + position_, count, buffer);
+        position_ += count;
+        return count;
+    }
+
+  private:
+    std::string text_;
+    std::size_t position_ = 0;
+};
+
+// Lines of random length (some past one 64 KiB chunk) with CR, NUL and blank lines.
+std::string random_text(std::size_t size) {
+    std::mt19937 generator(20210125);
+    std::uniform_int_distribution<int> kind(0, 99);
+    std::string text;
+    while (text.size() < size) {
+        const int k = kind(generator);
+        if (k < 8) {
+            text += '\n';
+        } else if (k < 10) {
+            text += '\r';
+        } else if (k < 12) {
+            text += '\0';
+        } else if (k == 12) {
+            text.append(70000, 'x');
+        } else {
+            text += static_cast<char>('A' + k % 26);
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST(PdbLineSource, SplitsLikeGetline) {
+    using namespace std::string_literals;
+    const std::string cases[] = {
+        ""s,
+        "\n"s,
+        "\n\n"s,
+        "ATOM"s,             // a last line without '\n' is a line
+        "ATOM\n"s,           // a final '\n' adds no empty line
+        "ATOM\r\nTER\r\n"s,  // '\r' stays in the line
+        "A\0B\nC\0"s,        // NUL is an ordinary character
+        "a\n\nb\n\n"s,
+    };
+    for (const auto& text : cases) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        auto source = Pdb_line_source::from_text(text);
+        EXPECT_TRUE(source.is_open());
+        EXPECT_EQ(lines_of(source), lines_by_getline(text));
+        std::string line = "stale";
+        EXPECT_FALSE(source.get_line(line));
+        EXPECT_EQ(line, "");
+    }
+}
+
+TEST(PdbLineSource, LinesCrossingChunksComeOutWhole) {
+    const std::string text = random_text(300000);
+    const auto expected = lines_by_getline(text);
+
+    Pdb_line_source trickle(std::make_unique<Trickling_byte_source>(text));
+    EXPECT_EQ(lines_of(trickle), expected);
+
+    const auto path = std::filesystem::path(SCRATCH_ROOT) / "PdbLineSource.random.txt";
+    std::filesystem::create_directories(path.parent_path());
+    write_file(path, text);
+    Pdb_line_source file(path.string());
+    ASSERT_TRUE(file.is_open());
+    EXPECT_EQ(lines_of(file), expected);
+}
+
+TEST(PdbLineSource, MissingFileIsNotOpenAndHasNoLines) {
+    Pdb_line_source source(std::string(SCRATCH_ROOT) + "/no such directory/none.pdb");
+    EXPECT_FALSE(source.is_open());
+    std::string line;
+    EXPECT_FALSE(source.get_line(line));
+    Pdb_line_source null_source(std::unique_ptr<Pdb_byte_source>{});
+    EXPECT_FALSE(null_source.is_open());
+    EXPECT_FALSE(null_source.get_line(line));
+}
