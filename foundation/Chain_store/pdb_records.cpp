@@ -61,7 +61,10 @@ std::string pdb_word(const std::string& line, int first, int last) {
 bool read_pdb_coordinates(const std::string& line, double* xyz) {
     constexpr int first = 30;  // cols 30-55: x, y, z; y and z may touch ("-50.189-100.667")
     constexpr int last = 55;
-    if (line.size() < static_cast<std::size_t>(last)) {
+    // The standard z field ends at column 54: a line that stops there is whole (some writers
+    // end their lines right after z), a line that stops earlier has lost part of a number.
+    constexpr std::size_t z_end = 54;
+    if (line.size() < z_end) {
         return false;
     }
     // One reader for every record: the numbers are read as >> reads a double.

@@ -203,11 +203,11 @@ TEST_F(ChainBinaryTest, PositioningMarksWindowsOverUnusableResidues) {
     one.positioning_chain_by_clasters_set(fragments.pointers, 5, 16, rmsd);
     ASSERT_EQ(rmsd.size(), 1u);  // exactly k residues: one window
     EXPECT_EQ(get_PB_index_set(rmsd), std::vector<int>{12});
-    EXPECT_LT(rmsd[0][12], 1e-6);
+    EXPECT_LT(rmsd[0][12], 1e-5);  // coordinates rounded to float
     std::vector<std::vector<double>> rmsda;
     one.positioning_chain_by_clasters_set_by_RMSDA(fragments.pointers, 5, 16, rmsda);
     EXPECT_EQ(get_PB_index_set(rmsda, -9999.0), std::vector<int>{12});
-    EXPECT_LT(rmsda[0][12], 1e-6);
+    EXPECT_LT(rmsda[0][12], 1e-4);  // the references moved with float rounding
 
     std::vector<Binary_residue> four = helix_chain(4);
     write("FOUR.bin", binary_image("FOUR", four));

@@ -214,7 +214,8 @@ TEST(PdbRecords, CoordinatesReadAsThreeNumbersOrNotAtAll) {
         {"-121.123-150.189-100.667  1.00  0.00", true, -121.123, -150.189, -100.667},
         {"  11.104   6.134     abc  1.00  0.00", false, 0, 0, 0},
         {"  11.104   6.134                    ", false, 0, 0, 0},
-        {"  11.104   6.134  -6.504", false, 0, 0, 0},  // ends before column 55
+        {"  11.104   6.134  -6.504", true, 11.104, 6.134, -6.504},  // ends right after z
+        {"  11.104   6.134  -6.50", false, 0, 0, 0},               // ends inside z
         {"", false, 0, 0, 0},
     };
     for (const auto& c : cases) {
