@@ -10,7 +10,7 @@
 #include <vector>
 
 class Chain_binary {
-public:
+  public:
     // Stores the identifier and reads pdb_chain_ID + ".bin"; a missing file leaves 0 residues
     // after a message on the log and standard output.
     explicit Chain_binary(const std::string& pdb_chain_ID);
@@ -51,7 +51,7 @@ public:
     void positioning_chain_by_clasters_set_by_RMSDA(double** references, int k, int m,
                                                     std::vector<std::vector<double>>& table);
 
-private:
+  private:
     // Size in bytes of the file image that was read.
     std::size_t image_size() const;
 

@@ -215,7 +215,7 @@ TEST(PdbRecords, CoordinatesReadAsThreeNumbersOrNotAtAll) {
         {"  11.104   6.134     abc  1.00  0.00", false, 0, 0, 0},
         {"  11.104   6.134                    ", false, 0, 0, 0},
         {"  11.104   6.134  -6.504", true, 11.104, 6.134, -6.504},  // ends right after z
-        {"  11.104   6.134  -6.50", false, 0, 0, 0},               // ends inside z
+        {"  11.104   6.134  -6.50", false, 0, 0, 0},                // ends inside z
         {"", false, 0, 0, 0},
     };
     for (const auto& c : cases) {

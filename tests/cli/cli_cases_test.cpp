@@ -9,6 +9,7 @@
 // shared outputs in ../shared/expected/ (inputs from ../shared/pdb/) are run when present.
 // MIRVOX_UPDATE_GOLDEN=1 rewrites the project cases from the current outputs.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,17 +23,15 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 namespace fs = std::filesystem;
 
 namespace {
 
 struct Cli_case {
-    std::string name;                // shown in the test name
-    fs::path folder;                 // args, stdout, status and the expected files
+    std::string name;                  // shown in the test name
+    fs::path folder;                   // args, stdout, status and the expected files
     std::vector<fs::path> input_dirs;  // where input files named by the arguments are found
-    bool is_golden;                  // a project case that MIRVOX_UPDATE_GOLDEN may rewrite
+    bool is_golden;                    // a project case that MIRVOX_UPDATE_GOLDEN may rewrite
 };
 
 // Shown instead of the object's bytes when a case fails.
@@ -85,8 +84,10 @@ std::vector<Cli_case> collect_cases() {
     }
     std::sort(folders.begin(), folders.end());
     for (const fs::path& folder : folders) {
-        cases.push_back({"golden_" + test_name(folder.filename().string()), folder,
-                         {fs::path(TEST_DATA_DIR)}, true});
+        cases.push_back({"golden_" + test_name(folder.filename().string()),
+                         folder,
+                         {fs::path(TEST_DATA_DIR)},
+                         true});
     }
 
     const fs::path expected = fs::path(SHARED_DIR) / "expected";
@@ -104,8 +105,8 @@ std::vector<Cli_case> collect_cases() {
         }
         std::sort(shared.begin(), shared.end());
         for (const fs::path& folder : shared) {
-            const std::string name = folder.parent_path().filename().string() + "_" +
-                                     folder.filename().string();
+            const std::string name =
+                folder.parent_path().filename().string() + "_" + folder.filename().string();
             cases.push_back(
                 {"shared_" + test_name(name), folder, {fs::path(SHARED_DIR) / "pdb"}, false});
         }
@@ -159,8 +160,9 @@ std::string first_difference(const std::string& expected, const std::string& act
             return "differs in line ends or trailing bytes";
         }
         if (!more_e || !more_a || le != la) {
-            return "first difference in line " + std::to_string(line) + "\n  expected: " +
-                   (more_e ? le : "<end>") + "\n  actual:   " + (more_a ? la : "<end>");
+            return "first difference in line " + std::to_string(line) +
+                   "\n  expected: " + (more_e ? le : "<end>") +
+                   "\n  actual:   " + (more_a ? la : "<end>");
         }
     }
 }
