@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Positioning of every window of k residues against the reference fragments.
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "foundation/Chain_store/Chain_binary.h"
@@ -27,6 +29,13 @@ bool is_measurable(const bool* admissible, const bool* with_coordinates, int l, 
     return true;
 }
 
+// A damaged binary file may hold non-finite coordinates under set flags. Superposing such a
+// window would turn the references (rotated in place) into NaN for every later window, so
+// it is not measured.
+bool is_finite_window(const std::vector<double>& window) {
+    return std::all_of(window.begin(), window.end(), [](double v) { return std::isfinite(v); });
+}
+
 void reset_table(std::vector<std::vector<double>>& table, int rows, int m, double marker) {
     table.resize(rows);
     for (std::vector<double>& row : table) {
@@ -48,7 +57,7 @@ void Chain_binary::positioning_chain_by_clasters_set(double** references, int k,
 
     for (int l = 0; l < windows; ++l) {
         extract_fragment(l, k, window.data());
-        if (!is_measurable(admissible, with_coordinates, l, k)) {
+        if (!is_measurable(admissible, with_coordinates, l, k) || !is_finite_window(window)) {
             continue;
         }
         std::vector<double>& row = table[l];
@@ -89,7 +98,7 @@ void Chain_binary::positioning_chain_by_clasters_set_by_RMSDA(
 
     for (int l = 0; l < windows; ++l) {
         extract_fragment(l, k, window.data());
-        if (!is_measurable(admissible, with_coordinates, l, k)) {
+        if (!is_measurable(admissible, with_coordinates, l, k) || !is_finite_window(window)) {
             continue;
         }
         fill_up_fragment_torsion_angles(window.data(), k, window_torsions, 'd');

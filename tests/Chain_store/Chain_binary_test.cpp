@@ -255,6 +255,24 @@ TEST_F(ChainBinaryTest, FailedSuperpositionLeavesWholeWindowUnmeasured) {
     EXPECT_EQ(get_PB_index_set(rmsd), std::vector<int>{-1});
 }
 
+TEST_F(ChainBinaryTest, NonFiniteCoordinatesLeaveTheWindowUnmeasured) {
+    std::vector<Binary_residue> residues = helix_chain(5);
+    residues[2].coordinates[4] = std::nan("");  // a damaged file: flags set, coordinate NaN
+    write("NANA.bin", binary_image("NANA", residues));
+    Chain_binary chain("NANA");
+    Fragments fragments;
+    const std::vector<double> before = fragments.store;
+    std::vector<std::vector<double>> rmsd;
+    chain.positioning_chain_by_clasters_set(fragments.pointers, 5, 16, rmsd);
+    ASSERT_EQ(rmsd.size(), 1u);
+    EXPECT_EQ(rmsd[0], std::vector<double>(16, -1.0));
+    EXPECT_EQ(get_PB_index_set(rmsd), std::vector<int>{-1});
+    std::vector<std::vector<double>> rmsda;
+    chain.positioning_chain_by_clasters_set_by_RMSDA(fragments.pointers, 5, 16, rmsda);
+    EXPECT_EQ(rmsda[0], std::vector<double>(16, -9999.0));
+    EXPECT_EQ(fragments.store, before);  // the references were not touched
+}
+
 TEST(GetNearestClasterIndex, LowestIndexWinsTies) {
     std::vector<double> row(16, 5.0);
     row[3] = 1.0;
