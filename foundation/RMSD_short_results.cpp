@@ -1,20 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "foundation/RMSD_short_results.h"
 
-#include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <vector>
 
 #include "foundation/Chain_store/Chain_binary.h"
 #include "foundation/PutVaDouble.h"
-#include "foundation/get_PB_index_set.h"
-#include "foundation/log_stream.h"
 #include "foundation/pb16_to_index.h"
+#include "foundation/report_tables.h"
 
 namespace {
-
-constexpr char msg_cant_create[] = "Can't create ";
 
 // h '*', one letter per window, h '*'; a chain shorter than k - 1 residues has no window
 // and gets one '*' per residue so that the three lines stay aligned.
@@ -34,28 +29,16 @@ void write_assignment(std::ostream& out, const char* label, const std::string& l
 
 void RMSD_short_results(Chain_binary* chain, double** references, int k, int m,
                         const std::string& extension) {
-    const std::string file_name = chain->get_pdb_chain_ID() + extension;
-    std::ofstream out(file_name, std::ios::out | std::ios::trunc);
-    if (!out) {
-        std::cout << msg_cant_create << file_name << std::endl;
-        log_stream << msg_cant_create << file_name << std::endl;
-        exit(1);
-    }
-
-    std::vector<std::vector<double>> rmsd_table;
-    chain->positioning_chain_by_clasters_set(references, k, m, rmsd_table);
-    const std::vector<int> rmsd_index = get_PB_index_set(rmsd_table);
-    std::vector<std::vector<double>> rmsda_table;
-    chain->positioning_chain_by_clasters_set_by_RMSDA(references, k, m, rmsda_table);
-    const std::vector<int> rmsda_index = get_PB_index_set(rmsda_table, -9999.0);
+    std::ofstream out = open_report_file(chain->get_pdb_chain_ID() + extension);
+    const Report_tables tables = compute_report_tables(chain, references, k, m);
 
     const std::string sequence = chain->get_sequence();
 
     std::string rmsd_letters;
     std::string rmsda_letters;
-    for (std::size_t i = 0; i < rmsd_index.size(); ++i) {
-        rmsd_letters += index_to_16pb(rmsd_index[i]);
-        rmsda_letters += index_to_16pb(rmsda_index[i]);
+    for (std::size_t i = 0; i < tables.rmsd_index.size(); ++i) {
+        rmsd_letters += index_to_16pb(tables.rmsd_index[i]);
+        rmsda_letters += index_to_16pb(tables.rmsda_index[i]);
     }
 
     const int n = chain->get_number_of_residues();
