@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "foundation/Chain_store/pdb_records.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstddef>
-#include <sstream>
+#include <cstdlib>
 
 namespace {
 
@@ -43,6 +45,90 @@ std::string next_word(const std::string& text, std::size_t& position) {
     return text.substr(start, position - start);
 }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads one number from [p, end) exactly as `std::istream >> double` reads it in the classic
+// locale, without the cost of a stream per record: separators are skipped; the characters
+// taken are those the stream's number parser accumulates (an optional sign, digits with at
+// most one '.', then, after a digit, 'e' or 'E' with an optional sign and digits); the text
+// taken must convert whole by strtod, and an overflow to infinity fails as it does there.
+// Advances p past the characters taken.
+bool extract_double(const char*& p, const char* end, double& value) {
+    while (p != end && is_word_separator(*p)) {
+        ++p;
+    }
+    if (p == end) {
+        return false;
+    }
+    char text[64];
+    std::size_t length = 0;
+    bool overlong = false;
+    const auto take = [&](char c) {
+        if (length + 1 < sizeof text) {
+            text[length++] = c;
+        } else {
+            overlong = true;
+        }
+    };
+    if (*p == '+' || *p == '-') {
+        take(*p);
+        ++p;
+    }
+    bool found_mantissa = false;
+    while (p != end && *p == '0') {  // leading zeros count as one
+        if (!found_mantissa) {
+            take('0');
+            found_mantissa = true;
+        }
+        ++p;
+    }
+    bool found_point = false;
+    bool found_exponent = false;
+    while (p != end) {
+        const char c = *p;
+        if (is_digit(c)) {
+            take(c);
+            found_mantissa = true;
+        } else if (c == '.' && !found_point && !found_exponent) {
+            take('.');
+            found_point = true;
+        } else if ((c == 'e' || c == 'E') && !found_exponent && found_mantissa) {
+            take('e');
+            found_exponent = true;
+            ++p;
+            if (p != end && (*p == '+' || *p == '-')) {
+                take(*p);
+            } else {
+                continue;  // the character after 'e' is looked at again
+            }
+        } else {
+            break;
+        }
+        ++p;
+    }
+    text[length] = '\0';
+    if (overlong) {
+        // A number longer than the buffer cannot come from a coordinate column range.
+        return false;
+    }
+    // Both conversions round correctly, so they agree wherever from_chars succeeds; strtod
+    // decides the rest (a leading '+', results out of range, text that does not convert).
+    const char* digits = text[0] == '+' ? text + 1 : text;
+    double parsed = 0.0;
+    const auto fast = std::from_chars(digits, text + length, parsed);
+    if (digits == text && fast.ec == std::errc() && fast.ptr == text + length) {
+        value = parsed;
+        return true;
+    }
+    char* parsed_end = nullptr;
+    parsed = std::strtod(text, &parsed_end);
+    if (parsed_end == text || *parsed_end != '\0' || std::isinf(parsed)) {
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
 }  // namespace
 
 std::string pdb_field(const std::string& line, int first, int last) {
@@ -67,14 +153,13 @@ bool read_pdb_coordinates(const std::string& line, double* xyz) {
     if (line.size() < z_end) {
         return false;
     }
-    // One reader for every record: the numbers are read as >> reads a double.
-    static thread_local std::istringstream reader;
-    reader.clear();
-    reader.str(pdb_field(line, first, last));
+    const std::string range = pdb_field(line, first, last);
+    const char* p = range.data();
+    const char* const end = p + range.size();
     double x = 0.0;
     double y = 0.0;
     double z = 0.0;
-    if (!(reader >> x >> y >> z)) {
+    if (!extract_double(p, end, x) || !extract_double(p, end, y) || !extract_double(p, end, z)) {
         return false;
     }
     xyz[0] = x;

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <iterator>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -230,6 +234,51 @@ TEST(PdbRecords, CoordinatesReadAsThreeNumbersOrNotAtAll) {
             EXPECT_EQ(xyz[0], 7.0);  // untouched
             EXPECT_EQ(xyz[1], 7.0);
             EXPECT_EQ(xyz[2], 7.0);
+        }
+    }
+}
+
+// The coordinate reader must take exactly what `>> double` takes from the column range:
+// compared with a string stream on random texts made of the characters that matter.
+TEST(PdbRecords, CoordinatesReadExactlyAsAStreamReadsThem) {
+    const std::string prefix = "ATOM      1  CA  ALA A   1   ";  // columns 1-29
+    const std::string alphabet = "0123456789000...--++eeEE   \t\rx";
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::uniform_int_distribution<int> length(25, 40);
+    for (int trial = 0; trial < 20000; ++trial) {
+        std::string tail;
+        const int n = length(random);
+        for (int i = 0; i < n; ++i) {
+            tail += alphabet[pick(random)];
+        }
+        // Every third text is a well-formed triple with random spacing, so that both the
+        // readable and the unreadable side are exercised.
+        // Out-of-range and edge texts first.
+        const char* const edges[] = {" 1e-320 1e-400  -6.504  1.00", "  1e400   6.134  -6.504",
+                                     "+1.5e+2 -0.0e-0 .5e1 1.00",    "1.e2 0x1p3 1 2 3 4 5",
+                                     "00012.000 -000.0 +0 1 2 3",    "1e 2 3 4 5 6 7 8 9"};
+        if (trial < static_cast<int>(std::size(edges))) {
+            tail = edges[trial];
+        } else if (trial % 3 == 0) {
+            char buffer[64];
+            std::snprintf(buffer, sizeof buffer, "%8.3f%8.3f%8.3f  1.00",
+                          static_cast<double>(trial % 2000) - 999.5, trial * 0.37 - 3000.0,
+                          -static_cast<double>(trial % 777) * 0.125);
+            tail = buffer;
+        }
+        const std::string line = prefix + tail;
+        SCOPED_TRACE(line);
+        std::istringstream stream(line.substr(29, 26));
+        double expected[3] = {0.0, 0.0, 0.0};
+        const bool stream_reads =
+            static_cast<bool>(stream >> expected[0] >> expected[1] >> expected[2]);
+        double xyz[3] = {7.0, 7.0, 7.0};
+        ASSERT_EQ(read_pdb_coordinates(line, xyz), stream_reads);
+        if (stream_reads) {
+            ASSERT_EQ(xyz[0], expected[0]);
+            ASSERT_EQ(xyz[1], expected[1]);
+            ASSERT_EQ(xyz[2], expected[2]);
         }
     }
 }
