@@ -7,6 +7,9 @@
 namespace {
 
 constexpr std::size_t chunk_size = 64 * 1024;  // bytes per read of the byte source
+// Bytes kept of one line. PDB records are 80 columns; the rest of a longer line is dropped so
+// that a damaged file without line ends (or a device) cannot exhaust the memory.
+constexpr std::size_t longest_line = 1024 * 1024;
 
 }  // namespace
 
@@ -79,7 +82,8 @@ bool Pdb_line_source::get_line(std::string& line) {
         const char* first = buffer_.data() + begin_;
         const char* last = buffer_.data() + end_;
         const char* newline = std::find(first, last, '\n');
-        line.append(first, newline);
+        const std::size_t length = static_cast<std::size_t>(newline - first);
+        line.append(first, std::min(length, longest_line - line.size()));
         got_any = true;
         if (newline != last) {
             begin_ += static_cast<std::size_t>(newline - first) + 1;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Line-by-line reading of a PDB text, the one input layer under every PDB record reader.
-// Lines split at '\n' only, as std::getline does: '\r' and NUL bytes stay in the line.
+// Lines split at '\n' only, as std::getline does: '\r' and NUL bytes stay in the line; a line
+// keeps at most its first MiB.
 #pragma once
 
 #include <cstddef>

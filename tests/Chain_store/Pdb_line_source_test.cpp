@@ -121,3 +121,14 @@ TEST(PdbLineSource, MissingFileIsNotOpenAndHasNoLines) {
     EXPECT_FALSE(null_source.is_open());
     EXPECT_FALSE(null_source.get_line(line));
 }
+
+TEST(PdbLineSource, KeepsTheFirstMebibyteOfAnOverlongLine) {
+    const std::string long_line(3 * 1024 * 1024 + 17, 'x');
+    Pdb_line_source source = Pdb_line_source::from_text(long_line + "\nEND\n");
+    std::string line;
+    ASSERT_TRUE(source.get_line(line));
+    EXPECT_EQ(line, std::string(1024 * 1024, 'x'));
+    ASSERT_TRUE(source.get_line(line));
+    EXPECT_EQ(line, "END");
+    EXPECT_FALSE(source.get_line(line));
+}
