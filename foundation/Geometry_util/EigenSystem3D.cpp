@@ -110,6 +110,16 @@ bool EigenSystem3D(double (*A)[3], double (*V)[3], double* e) {
         set_column(V, 0, 1.0, 0.0, 0.0);
         set_column(V, 1, 0.0, -(g + (a22 - a11)) / (2 * a12), 1.0);
         set_column(V, 2, 0.0, -(a22 - a11 - g) / (2 * a12), 1.0);
+    } else if (is_small(a01) && is_small(a12)) {
+        // Only a02 couples: solve the outer 2x2 block exactly. The row solve below would
+        // divide zero by zero for the eigenvalue a11 and give a column of NaN.
+        const double g = std::sqrt((a00 * a00 + 4 * a02 * a02 - 2 * a00 * a22) + a22 * a22);
+        e[0] = (a00 + a22 - g) / 2;
+        e[1] = a11;
+        e[2] = (a00 + a22 + g) / 2;
+        set_column(V, 0, -(g + (a22 - a00)) / (2 * a02), 0.0, 1.0);
+        set_column(V, 1, 0.0, 1.0, 0.0);
+        set_column(V, 2, -(a22 - a00 - g) / (2 * a02), 0.0, 1.0);
     } else if (is_small(a02)) {
         // Rows 2 and 3 of (A - lambda I) v = 0 with v[2] = 1, using a01, a12 != 0.
         EigenValues3D(A, e);

@@ -69,6 +69,7 @@ const Matrix diagonal = {{{3, 0, 0}, {0, 1, 0}, {0, 0, 2}}};
 const Matrix near_diagonal = {{{3, 5e-8, -5e-8}, {5e-8, 1, 5e-8}, {-5e-8, 5e-8, 2}}};
 const Matrix upper_left = {{{2, 1, 0}, {1, 2, 0}, {0, 0, 5}}};
 const Matrix lower_right = {{{5, 0, 0}, {0, 2, 1}, {0, 1, 2}}};
+const Matrix outer = {{{2, 0, 1}, {0, 5, 0}, {1, 0, 2}}};
 const Matrix corner_zero = {{{2, 1, 0}, {1, 3, 1}, {0, 1, 4}}};  // eigenvalues 3 - r3, 3, 3 + r3
 
 TEST(EigenSystem3D, OffDiagonalsBelowToleranceKeepDiagonalOrderAndIdentity) {
@@ -96,6 +97,8 @@ TEST(EigenSystem3D, BlockCasesGiveExactPairsInCaseOrder) {
     } cases[] = {
         {"only a01 couples", upper_left, {1, 3, 5}, {{-h, h, 0}, {h, h, 0}, {0, 0, 1}}},
         {"only a12 couples", lower_right, {5, 1, 3}, {{1, 0, 0}, {0, -h, h}, {0, h, h}}},
+        // Only a02: the row solve of the general case would give a column of NaN for 5.
+        {"only a02 couples", outer, {1, 5, 3}, {{-h, 0, h}, {0, 1, 0}, {h, 0, h}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -135,8 +138,8 @@ TEST(EigenSystem3D, CubicCasesGiveLargestSmallestMiddle) {
 }
 
 TEST(EigenSystem3D, ReadsOnlyUpperTriangle) {
-    for (const Matrix& a :
-         {diagonal, near_diagonal, upper_left, lower_right, corner_zero, rotated_diag_1_2_4()}) {
+    for (const Matrix& a : {diagonal, near_diagonal, upper_left, lower_right, outer, corner_zero,
+                            rotated_diag_1_2_4()}) {
         Matrix scribbled = a;
         scribbled.m[1][0] = 17.0;
         scribbled.m[2][0] = std::numeric_limits<double>::quiet_NaN();

@@ -54,6 +54,18 @@ TEST(KabschRmsd, RigidMotionIsUndone) {
     }
 }
 
+TEST(KabschRmsd, SetSymmetricAboutXzPlaneIsSuperposedOnItself) {
+    // Every point has its mirror image through y = 0, so only a02 of R^T R is off zero.
+    std::vector<double> first = {1.0, 1.0,  0.5,  1.0, -1.0, 0.5, -2.0, 0.5,
+                                 1.0, -2.0, -0.5, 1.0, 0.3,  0.0, -2.0};
+    std::vector<double> second = first;
+    std::vector<double> weights = ones(5);
+    bool failed = true;
+    const double r = kabsch_rmsd(first.data(), second.data(), weights.data(), 5, failed);
+    EXPECT_FALSE(failed);
+    EXPECT_LT(r, superposed_tolerance);
+}
+
 TEST(KabschRmsd, MirrorImageIsNotSuperposed) {
     std::vector<double> first = random_points(15, 21);
     std::vector<double> second = first;
