@@ -56,14 +56,21 @@ TEST(KabschRmsd, RigidMotionIsUndone) {
 
 TEST(KabschRmsd, SetSymmetricAboutXzPlaneIsSuperposedOnItself) {
     // Every point has its mirror image through y = 0, so only a02 of R^T R is off zero.
-    std::vector<double> first = {1.0, 1.0,  0.5,  1.0, -1.0, 0.5, -2.0, 0.5,
-                                 1.0, -2.0, -0.5, 1.0, 0.3,  0.0, -2.0};
-    std::vector<double> second = first;
-    std::vector<double> weights = ones(5);
-    bool failed = true;
-    const double r = kabsch_rmsd(first.data(), second.data(), weights.data(), 5, failed);
-    EXPECT_FALSE(failed);
-    EXPECT_LT(r, superposed_tolerance);
+    for (unsigned seed : {21u, 22u, 23u}) {
+        SCOPED_TRACE(seed);
+        const std::vector<double> half = random_points(3, seed);
+        std::vector<double> first;
+        for (int p = 0; p < 3; ++p) {
+            const double x = half[3 * p], y = half[3 * p + 1], z = half[3 * p + 2];
+            first.insert(first.end(), {x, y, z, x, -y, z});
+        }
+        std::vector<double> second = first;
+        std::vector<double> weights = ones(6);
+        bool failed = true;
+        const double r = kabsch_rmsd(first.data(), second.data(), weights.data(), 6, failed);
+        EXPECT_FALSE(failed);
+        EXPECT_LT(r, superposed_tolerance);
+    }
 }
 
 TEST(KabschRmsd, MirrorImageIsNotSuperposed) {
