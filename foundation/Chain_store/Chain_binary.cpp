@@ -90,8 +90,6 @@ void Chain_binary::suck_in_file() {
     number_of_residues_ = static_cast<int>(n);
 }
 
-std::size_t Chain_binary::image_size() const { return file_image_.size(); }
-
 std::string Chain_binary::get_pdb_chain_ID() const { return pdb_chain_ID_; }
 
 int Chain_binary::get_number_of_residues() { return number_of_residues_; }
@@ -100,7 +98,7 @@ std::vector<std::string> Chain_binary::get_residue_names() {
     const std::size_t n = static_cast<std::size_t>(number_of_residues_);
     std::vector<std::string> names;
     names.reserve(n);
-    for (std::size_t i = 0; i < n && image_size() > 0; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         names.push_back(field_text(&file_image_[names_offset() + name_size * i], name_size));
     }
     return names;
@@ -118,7 +116,7 @@ std::vector<std::string> Chain_binary::get_in_chain_residue_number() {
     const std::size_t n = static_cast<std::size_t>(number_of_residues_);
     std::vector<std::string> numbers;
     numbers.reserve(n);
-    for (std::size_t i = 0; i < n && image_size() > 0; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         numbers.push_back(
             field_text(&file_image_[numbers_offset(n) + number_size * i], number_size));
     }
@@ -129,7 +127,7 @@ int* Chain_binary::get_serial_index() {
     if (!serial_index_) {
         const std::size_t n = static_cast<std::size_t>(number_of_residues_);
         serial_index_.reset(new int[n]());
-        for (std::size_t i = 0; i < n && image_size() > 0; ++i) {
+        for (std::size_t i = 0; i < n; ++i) {
             serial_index_[i] = little_endian_int32(&file_image_[serial_offset(n) + 4 * i]);
         }
     }
@@ -141,7 +139,7 @@ bool* Chain_binary::get_is_there_coord() {
         const std::size_t n = static_cast<std::size_t>(number_of_residues_);
         is_there_coord_.reset(new bool[n]());
         // A damaged file may hold any byte value: only 0 means false.
-        for (std::size_t i = 0; i < n && image_size() > 0; ++i) {
+        for (std::size_t i = 0; i < n; ++i) {
             is_there_coord_[i] = file_image_[coord_flag_offset(n) + i] != 0;
         }
     }
@@ -152,7 +150,7 @@ bool* Chain_binary::get_is_geometry_admissible() {
     if (!is_geometry_admissible_) {
         const std::size_t n = static_cast<std::size_t>(number_of_residues_);
         is_geometry_admissible_.reset(new bool[n]());
-        for (std::size_t i = 0; i < n && image_size() > 0; ++i) {
+        for (std::size_t i = 0; i < n; ++i) {
             is_geometry_admissible_[i] = file_image_[geometry_flag_offset(n) + i] != 0;
         }
     }
@@ -163,7 +161,7 @@ double* Chain_binary::get_coord_set() {
     if (!coord_set_) {
         const std::size_t n = static_cast<std::size_t>(number_of_residues_);
         coord_set_.reset(new double[9 * n]());
-        for (std::size_t i = 0; i < 9 * n && image_size() > 0; ++i) {
+        for (std::size_t i = 0; i < 9 * n; ++i) {
             coord_set_[i] = little_endian_double(&file_image_[coordinates_offset(n) + 8 * i]);
         }
     }

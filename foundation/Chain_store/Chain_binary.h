@@ -52,9 +52,7 @@ class Chain_binary {
                                                     std::vector<std::vector<double>>& table);
 
   private:
-    // Size in bytes of the file image that was read.
-    std::size_t image_size() const;
-
+    // Every section read is found inside file_image_: number_of_residues_ comes from its size.
     std::string pdb_chain_ID_;
     int number_of_residues_ = 0;
     std::unique_ptr<int[]> serial_index_;
