@@ -57,6 +57,17 @@ double little_endian_double(const unsigned char* bytes) {
     return result;
 }
 
+// The n one-byte flags of the section at offset. A damaged file may hold any byte value:
+// only 0 means false, so no other value ever reaches a bool.
+std::unique_ptr<bool[]> flag_section(const std::vector<unsigned char>& image, std::size_t offset,
+                                     std::size_t n) {
+    std::unique_ptr<bool[]> flags(new bool[n]());
+    for (std::size_t i = 0; i < n; ++i) {
+        flags[i] = image[offset + i] != 0;
+    }
+    return flags;
+}
+
 }  // namespace
 
 Chain_binary::Chain_binary(const std::string& pdb_chain_ID) : pdb_chain_ID_(pdb_chain_ID) {
@@ -137,11 +148,7 @@ int* Chain_binary::get_serial_index() {
 bool* Chain_binary::get_is_there_coord() {
     if (!is_there_coord_) {
         const std::size_t n = static_cast<std::size_t>(number_of_residues_);
-        is_there_coord_.reset(new bool[n]());
-        // A damaged file may hold any byte value: only 0 means false.
-        for (std::size_t i = 0; i < n; ++i) {
-            is_there_coord_[i] = file_image_[coord_flag_offset(n) + i] != 0;
-        }
+        is_there_coord_ = flag_section(file_image_, coord_flag_offset(n), n);
     }
     return is_there_coord_.get();
 }
@@ -149,10 +156,7 @@ bool* Chain_binary::get_is_there_coord() {
 bool* Chain_binary::get_is_geometry_admissible() {
     if (!is_geometry_admissible_) {
         const std::size_t n = static_cast<std::size_t>(number_of_residues_);
-        is_geometry_admissible_.reset(new bool[n]());
-        for (std::size_t i = 0; i < n; ++i) {
-            is_geometry_admissible_[i] = file_image_[geometry_flag_offset(n) + i] != 0;
-        }
+        is_geometry_admissible_ = flag_section(file_image_, geometry_flag_offset(n), n);
     }
     return is_geometry_admissible_.get();
 }
