@@ -28,6 +28,14 @@ void unit_copy(const double* v, double* out) {
     }
 }
 
+// v rounded to single precision. The float passes through a volatile object, which every
+// compiler must store as 4 bytes and load back as written: GCC 12's basic-block vectoriser at
+// -O3 drops a plain double-float-double cast for some points of the rotation loop.
+double round_to_float(double v) {
+    volatile float rounded = static_cast<float>(v);
+    return static_cast<double>(rounded);
+}
+
 }  // namespace
 
 void kabsch_stolen(double* first, double* second, double* weights, int count, bool& failed) {
@@ -139,8 +147,7 @@ void kabsch_stolen(double* first, double* second, double* weights, int count, bo
         double* y = second + 3 * n;
         double rotated[3];
         for (int i = 0; i < 3; ++i) {
-            rotated[i] = static_cast<double>(
-                static_cast<float>(u[i][0] * y[0] + u[i][1] * y[1] + u[i][2] * y[2]));
+            rotated[i] = round_to_float(u[i][0] * y[0] + u[i][1] * y[1] + u[i][2] * y[2]);
         }
         for (int i = 0; i < 3; ++i) {
             y[i] = rotated[i];

@@ -18,15 +18,38 @@ using kabsch_test::random_rotation;
 constexpr double superposed_tolerance = 1e-6;  // Å
 constexpr double no_shift[3] = {0, 0, 0};
 
-TEST(KabschStolen, RotatedCoordinatesAreSinglePrecision) {
-    std::vector<double> first = random_points(15, 61);
-    std::vector<double> second = moved(first, random_rotation(62), no_shift);
-    std::vector<double> weights(15, 1.0);
-    bool failed = true;
-    kabsch_stolen(first.data(), second.data(), weights.data(), 15, failed);
-    ASSERT_FALSE(failed);
-    for (double y : second) {
-        EXPECT_EQ(static_cast<double>(static_cast<float>(y)), y);
+TEST(KabschStolen, EveryStoredCoordinateIsSinglePrecision) {
+    // The rounding to float of each rotated coordinate is what keeps the reference fragments
+    // identical from call to call; an optimiser that vectorises the rotation loop must not drop
+    // it for any point, whatever the count or the rotation. Sets of 1 or 2 points are collinear:
+    // the fit either fails, leaving second untouched, or (when the closed-form eigenvalues of
+    // the double zero root come out near +-1e-7) stores not-a-number, which is a float too.
+    for (int count = 1; count <= 20; ++count) {
+        for (unsigned trial = 0; trial < 8; ++trial) {
+            SCOPED_TRACE(testing::Message() << count << " points, trial " << trial);
+            const unsigned seed = 1000 * static_cast<unsigned>(count) + trial;
+            std::vector<double> first = random_points(count, seed);
+            const double shift[3] = {0.1 * trial, -0.3, 0.7};
+            std::vector<double> second = moved(first, random_rotation(seed + 500), shift);
+            const std::vector<double> before = second;
+            std::vector<double> weights(static_cast<size_t>(count), 1.0);
+            bool failed = false;
+            testing::internal::CaptureStdout();
+            kabsch_stolen(first.data(), second.data(), weights.data(), count, failed);
+            testing::internal::GetCapturedStdout();
+            if (failed) {
+                EXPECT_LE(count, 2);
+                EXPECT_EQ(second, before);
+                continue;
+            }
+            for (size_t i = 0; i < second.size(); ++i) {
+                const double v = second[i];
+                if (count <= 2 && std::isnan(v)) {
+                    continue;
+                }
+                EXPECT_EQ(static_cast<double>(static_cast<float>(v)), v) << "coordinate " << i;
+            }
+        }
     }
 }
 
