@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Chain_store/Chain_Residue_Set.h"
+#include "foundation/Chain_store/Chain_binary.h"
 #include "tool/claster_motif_coordinates.h"
 
 namespace binary_chain_test {
@@ -72,5 +74,37 @@ struct Fragments {
         }
     }
 };
+
+// Assembles chain A of the bundled example (a real chain of 99 residues) with the run's
+// thresholds and writes its binary chain file to the working directory; returns its ID.
+inline std::string save_example_chain() {
+    Chain_Residue_Set set(std::string(TEST_DATA_DIR) + "/../../examples/1hpv.pdb", 'A', 1.8, 0.5,
+                          0.5);
+    set.save_as_binary();
+    return set.get_pdb_chain_ID();
+}
+
+// The residues of a loaded chain as hand-made residues, coordinates moved by shift (Å) in x,
+// y and z, ready to be written under another identifier.
+inline std::vector<Binary_residue> shifted_residues(Chain_binary& chain, double shift) {
+    const std::vector<std::string> names = chain.get_residue_names();
+    const std::vector<std::string> numbers = chain.get_in_chain_residue_number();
+    std::vector<Binary_residue> residues;
+    for (int i = 0; i < chain.get_number_of_residues(); ++i) {
+        Binary_residue residue{names[i],
+                               numbers[i],
+                               chain.get_serial_index()[i],
+                               chain.get_is_there_coord()[i],
+                               chain.get_is_geometry_admissible()[i],
+                               {}};
+        if (chain.get_is_there_coord()[i]) {
+            for (int c = 0; c < 9; ++c) {
+                residue.coordinates.push_back(chain.get_coord_set()[9 * i + c] + shift);
+            }
+        }
+        residues.push_back(residue);
+    }
+    return residues;
+}
 
 }  // namespace binary_chain_test
