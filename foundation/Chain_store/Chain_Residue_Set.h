@@ -25,6 +25,11 @@ class Chain_Residue_Set {
     // C_N_threshold into runs, runs placed on the SEQRES sequence, pairs geometry-checked.
     void fill_up_chain(std::vector<std::string> atom_lines, double C_N_threshold,
                        double distance_tolerance, double angle_tolerance);
+    // Rebuilds chain_ from the coordinate lines by segments of consecutively numbered
+    // residues laid along the SEQRES sequence, then checks bond lengths with remarks into
+    // the geometry remarks; traces every step in the log. C_N_threshold is not used.
+    void fill_up_chain_improved(std::vector<std::string>& atom_lines, double C_N_threshold,
+                                double distance_tolerance, double angle_tolerance);
 
     // True when the C atom of residue lies closer than threshold to the N atom of next;
     // false when either has no coordinates.
@@ -51,6 +56,8 @@ class Chain_Residue_Set {
     // The assembled chain, one residue per SEQRES position; owned by the set.
     const std::vector<Residue*>& get_chain() const;
     const std::vector<std::string>& get_tri_letter_sequence_by_seqres() const;
+    // One remark text per residue after fill_up_chain_improved (empty otherwise).
+    const std::vector<std::string>& get_geometry_remarks() const;
 
   private:
     std::vector<std::string> geometry_remarks_;
@@ -71,3 +78,12 @@ class Chain_Residue_Set {
 // False, nothing changed, when there is no such position.
 bool find_substring(const std::vector<std::string>& sequence, const std::vector<Residue*>& run,
                     int& start, std::map<int, Residue*>& placed);
+
+// First position i >= start where names[k] equals the name of residues[i + k] for every k,
+// or -1 when there is none.
+int find_coincidence_position(std::vector<std::string>& names, int start,
+                              std::vector<Residue*>& residues);
+// Gives every residue whose point_to_continues_set is a line index the residue number of
+// that line and the first readable N, CA and C records of the lines of that number from it
+// on (logging them), or no coordinates when one is missing; -1 means no coordinates.
+void add_coord_data_to_chain(std::vector<std::string>& atom_lines, std::vector<Residue*>& residues);

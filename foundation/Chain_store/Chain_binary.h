@@ -51,6 +51,32 @@ class Chain_binary {
     void positioning_chain_by_clasters_set_by_RMSDA(double** references, int k, int m,
                                                     std::vector<std::vector<double>>& table);
 
+    // RMSD position table, returned, of the first number_of_residues - k + 1 windows;
+    // number_of_residues must not exceed the chain's. Moves the references in place.
+    std::vector<std::vector<double>> positioning_chain_by_clasters_set(double** references, int k,
+                                                                       int m,
+                                                                       int number_of_residues);
+    // RMSD position table without the first atom (N of the first residue): 3·k - 1 points of
+    // each window and reference, all centred. The references' first atoms are never moved.
+    void positioning_chain_by_clasters_set_PPII(double** references, int k, int m,
+                                                std::vector<std::vector<double>>& table);
+
+    // Writes pdb_chain_ID_ + ".binprot": per residue the name twice, the residue number and
+    // the flags C and G (a log line and nothing else when the file cannot be created).
+    void print_protocol();
+    // Writes the N, CA and C atoms of residues first .. first + count - 1 as PDB ATOM lines.
+    // A run outside the chain or over a non-admissible residue is refused with a message and
+    // no file. May end the process with status 1 when the file cannot be created.
+    void save_pdb_fragment(int first, int count, const std::string& file_name);
+    // The same from count residues of coord (9 doubles each) named by names[k] and
+    // numbers[k]; the vectors hold at least count entries. May end the process with status 1.
+    void save_pdb_fragment(const double* coord, int count, const std::string& file_name,
+                           std::vector<std::string>& names, std::vector<std::string>& numbers);
+    // The same with chain_letter in column 22.
+    void save_pdb_fragment(const double* coord, int count, const std::string& file_name,
+                           std::vector<std::string>& names, std::vector<std::string>& numbers,
+                           char chain_letter);
+
   private:
     // Every section read is found inside file_image_: number_of_residues_ comes from its size.
     std::string pdb_chain_ID_;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Positioning of every window of k residues against the reference fragments.
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <vector>
 
@@ -43,20 +44,25 @@ void reset_table(std::vector<std::vector<double>>& table, int rows, int m, doubl
     }
 }
 
-}  // namespace
+// Which points of a window and of a reference are superposed.
+enum Window_points {
+    whole_window,        // all 3·k points, centred as kabsch_rmsd centres them
+    without_first_atom,  // the 3·k - 1 points after the first atom, all of them centred
+};
 
-void Chain_binary::positioning_chain_by_clasters_set(double** references, int k, int m,
-                                                     std::vector<std::vector<double>>& table) {
-    const int windows = window_number(get_number_of_residues(), k);
-    reset_table(table, windows, m, rmsd_marker);
-
+// Fills the RMSD rows of table (already sized, every cell at the marker) for every
+// measurable window. A failed superposition returns -1.0, the marker itself, which must not
+// win as the nearest block: the whole window then counts as not measured.
+void fill_rmsd_rows(Chain_binary& chain, double** references, int k, int m, Window_points points,
+                    std::vector<std::vector<double>>& table) {
     std::vector<double> window(9 * k);
     std::vector<double> weights(9 * k, 1.0);
-    const bool* admissible = get_is_geometry_admissible();
-    const bool* with_coordinates = get_is_there_coord();
+    const bool* admissible = chain.get_is_geometry_admissible();
+    const bool* with_coordinates = chain.get_is_there_coord();
+    const int windows = static_cast<int>(table.size());
 
     for (int l = 0; l < windows; ++l) {
-        extract_fragment(l, k, window.data());
+        chain.extract_fragment(l, k, window.data());
         if (!is_measurable(admissible, with_coordinates, l, k) || !is_finite_window(window)) {
             continue;
         }
@@ -64,15 +70,48 @@ void Chain_binary::positioning_chain_by_clasters_set(double** references, int k,
         bool any_failed = false;
         for (int j = 0; j < m; ++j) {
             bool failed = true;
-            row[j] = kabsch_rmsd(window.data(), references[j], weights.data(), 3 * k, failed);
+            if (points == whole_window) {
+                row[j] = kabsch_rmsd(window.data(), references[j], weights.data(), 3 * k, failed);
+            } else {
+                // From the fourth double on: the first atom takes no part and never moves.
+                // Centring all 3·k - 1 points keeps the RMSD independent of where the chain
+                // lies; kabsch_rmsd would centre only the first 3·(k - 1) of them.
+                row[j] = kabsch_rmsd_flexible_centroid(window.data() + 3, references[j] + 3,
+                                                       weights.data(), 3 * k - 1, failed);
+            }
             any_failed = any_failed || failed;
         }
-        // A failed superposition returns -1.0, the marker itself, which must not win as the
-        // nearest block: the whole window counts as not measured.
         if (any_failed) {
             row.assign(m, rmsd_marker);
         }
     }
+}
+
+}  // namespace
+
+void Chain_binary::positioning_chain_by_clasters_set(double** references, int k, int m,
+                                                     std::vector<std::vector<double>>& table) {
+    const int windows = window_number(get_number_of_residues(), k);
+    reset_table(table, windows, m, rmsd_marker);
+    fill_rmsd_rows(*this, references, k, m, whole_window, table);
+}
+
+std::vector<std::vector<double>> Chain_binary::positioning_chain_by_clasters_set(
+    double** references, int k, int m, int number_of_residues) {
+    assert(number_of_residues <= get_number_of_residues() &&
+           "foundation/Chain_store/Chain_binary_positioning.cpp: "
+           "positioning_chain_by_clasters_set");
+    std::vector<std::vector<double>> table;
+    reset_table(table, window_number(number_of_residues, k), m, rmsd_marker);
+    fill_rmsd_rows(*this, references, k, m, whole_window, table);
+    return table;
+}
+
+void Chain_binary::positioning_chain_by_clasters_set_PPII(double** references, int k, int m,
+                                                          std::vector<std::vector<double>>& table) {
+    const int windows = window_number(static_cast<int>(get_sequence().size()), k);
+    reset_table(table, windows, m, rmsd_marker);
+    fill_rmsd_rows(*this, references, k, m, without_first_atom, table);
 }
 
 void Chain_binary::positioning_chain_by_clasters_set_by_RMSDA(

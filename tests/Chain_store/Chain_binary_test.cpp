@@ -11,61 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "binary_chain_test_support.h"
 #include "foundation/get_PB_index_set.h"
 #include "foundation/get_nearest_claster_index.h"
 #include "tool/claster_motif_coordinates.h"
 
 namespace fs = std::filesystem;
+using namespace binary_chain_test;
 
 namespace {
-
-// One residue of a hand-made binary chain file.
-struct Binary_residue {
-    std::string name;
-    std::string number;
-    int serial;
-    unsigned char has_coordinates;
-    unsigned char admissible;
-    std::vector<double> coordinates;  // 9 values or empty for zeros
-};
-
-void put_int32(std::string& bytes, std::int32_t value) {
-    std::uint32_t u;
-    std::memcpy(&u, &value, sizeof u);
-    for (int b = 0; b < 4; ++b) {
-        bytes += static_cast<char>(u >> (8 * b) & 0xff);
-    }
-}
-
-void put_double(std::string& bytes, double value) {
-    std::uint64_t u;
-    std::memcpy(&u, &value, sizeof u);
-    for (int b = 0; b < 8; ++b) {
-        bytes += static_cast<char>(u >> (8 * b) & 0xff);
-    }
-}
-
-std::string fixed(const std::string& text, std::size_t width) {
-    std::string field = text.substr(0, width);
-    field.resize(width, '\0');
-    return field;
-}
-
-std::string binary_image(const std::string& id, const std::vector<Binary_residue>& residues) {
-    std::string bytes = fixed(id, 5);
-    put_int32(bytes, static_cast<std::int32_t>(residues.size()));
-    for (const auto& r : residues) bytes += fixed(r.name, 3);
-    for (const auto& r : residues) bytes += fixed(r.number, 5);
-    for (const auto& r : residues) put_int32(bytes, r.serial);
-    for (const auto& r : residues) bytes += static_cast<char>(r.has_coordinates);
-    for (const auto& r : residues) bytes += static_cast<char>(r.admissible);
-    for (const auto& r : residues) {
-        for (int c = 0; c < 9; ++c) {
-            put_double(bytes, r.coordinates.empty() ? 0.0 : r.coordinates[c]);
-        }
-    }
-    return bytes;
-}
 
 // Works in a scratch directory of its own: the chain reads "<id>.bin" from the working directory.
 class ChainBinaryTest : public testing::Test {
@@ -180,18 +134,6 @@ TEST_F(ChainBinaryTest, CenterOfMassAveragesAdmissibleNitrogens) {
     EXPECT_EQ(centre, (std::vector<double>{1.0, 2.0, 3.0}));
     EXPECT_EQ(chain.get_torsion_angles().size(), 6u);
 }
-
-// Reference fragments copied out of the built-in table, as the run driver does.
-struct Fragments {
-    std::vector<double> store = std::vector<double>(16 * 45);
-    double* pointers[16];
-    Fragments() {
-        for (int i = 0; i < 16; ++i) {
-            pointers[i] = store.data() + 45 * i;
-            for (int j = 0; j < 45; ++j) pointers[i][j] = claster_motif_coordinates_[i][j];
-        }
-    }
-};
 
 TEST_F(ChainBinaryTest, PositioningMarksWindowsOverUnusableResidues) {
     // A chain whose residues are the five residues of block M, twice over with a gap between.
