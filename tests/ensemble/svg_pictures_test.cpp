@@ -142,7 +142,9 @@ class SvgPictures : public testing::Test {
         if (std::system("command -v rsvg-convert >/dev/null 2>&1") != 0) {
             GTEST_SKIP() << "rsvg-convert not installed";
         }
-        scratch_ = fs::path(SCRATCH_ROOT) / "svg_pictures";
+        // One directory per test: CTest runs the tests of this suite in parallel.
+        scratch_ = fs::path(SCRATCH_ROOT) / "svg_pictures" /
+                   testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(scratch_);
         fs::create_directories(scratch_);
     }
