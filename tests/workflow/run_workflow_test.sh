@@ -6,7 +6,8 @@
 #                 a rerun runs mirvox-batch for that shard alone, and a further rerun not at all
 #   failed-shard  a shard crashing once is retried; a shard crashing every time leaves the other
 #                 shards done, no merged files and no partial files
-#   empty-tree    a tree without files stops the workflow with a clear message
+#   bad-inputs    a tree without files, or a list naming a missing file, stops the workflow with
+#                 a clear message before anything is written
 # Exits 77 (skipped) without snakemake or the shared PDB files.
 set -euo pipefail
 case_name=$1
@@ -44,12 +45,13 @@ WRAPPER
     chmod +x mirvox-batch
 }
 
-# Runs the workflow over $pdb, or over the root given as $1; its output goes to snakemake.log.
+# Runs the workflow over $pdb, or over the root given as $1, with further settings from $2 on;
+# its output goes to snakemake.log.
 run_workflow() {
     : >calls.txt
     snakemake -s "$top/workflow/Snakefile" --configfile "$top/workflow/config.yaml" --cores 2 \
         --keep-going --config root="${1:-$pdb}" outdir=out shard_size=4 threads=1 retries=1 \
-        mirvox_batch="$scratch/mirvox-batch" >snakemake.log 2>&1
+        mirvox_batch="$scratch/mirvox-batch" "${@:2}" >snakemake.log 2>&1
 }
 
 # The reference: one mirvox-batch run over the whole tree; status 1 (some file failed) is normal.
@@ -118,7 +120,7 @@ failed-shard)
     done_shards=$(ls out/shards/*.summary.tsv | wc -l)
     [ "$done_shards" -eq $(($(ls out/shards/*.list | wc -l) - 1)) ] || fail "other shards not finished"
     ;;
-empty-tree)
+bad-inputs)
     make_wrapper ""
     mkdir -p empty/sub
     if run_workflow empty; then
@@ -127,6 +129,13 @@ empty-tree)
     grep -q "no input files: mirvox-batch finds no PDB/mmCIF files in empty" snakemake.log ||
         { cat snakemake.log; fail "no clear message for an empty tree"; }
     [ ! -e out ] || fail "outputs written for an empty tree"
+
+    printf '%s\n' "$pdb/1ubi.pdb" "$scratch/no-such-entry.pdb" >inputs.txt
+    if run_workflow "" list=inputs.txt; then
+        fail "the workflow succeeded on a list naming a missing file"
+    fi
+    grep -q "no-such-entry.pdb" snakemake.log || { cat snakemake.log; fail "missing file not named"; }
+    [ ! -e out ] || fail "outputs written for a list naming a missing file"
     ;;
 *)
     fail "unknown case $case_name"
