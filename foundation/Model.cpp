@@ -355,7 +355,9 @@ void Model::load(const std::string& path) {
         if (record == "TER") {
             chain_residue_names_.push_back(names);
             names.clear();
-        } else if (record == "ATO" || record == "HET") {
+        } else if (record == "ATO" || line.compare(0, 6, "HETATM") == 0) {
+            // HET, HETNAM and HETSYN header records also begin with "HET": only HETATM
+            // records are atoms.
             std::string name;
             int number = 0;
             // cols 17-20: alternate location and residue name; cols 23-28: residue number.

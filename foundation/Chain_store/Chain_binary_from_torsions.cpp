@@ -17,6 +17,8 @@ namespace {
 constexpr char msg_short_torsion_lists[] =
     "ERROR -  psi and omega need at least as many angles as phi; chain not built: ";
 constexpr char msg_template_residue[] = "Gly";
+constexpr char msg_no_backbone_template[] =
+    "ERROR -  20Aminoacids/Gly.own does not give each residue a core N, CA and C";
 
 // Flags all true and serial indices 0 .. n-1.
 void make_residue_arrays(std::size_t n, std::unique_ptr<int[]>& serial_index,
@@ -56,6 +58,11 @@ Chain_binary::Chain_binary(const std::string& pdb_chain_ID, std::vector<double>&
         model.join_aminoacid(msg_template_residue, false);
     }
     model.init_phi_psi_owega_backbone_set();
+    if (model.get_phi_set().size() < n) {
+        log_stream << msg_no_backbone_template << std::endl;
+        std::cout << msg_no_backbone_template << std::endl;
+        std::exit(255);
+    }
     for (std::size_t k = 0; k < n; ++k) {
         const int residue = static_cast<int>(k);
         model.set_phi(residue, Pythagorean_Number() * phi[k] / 180.0);

@@ -178,4 +178,19 @@ TEST_F(ChainBinaryFromTorsionsDeathTest, ShortPsiOrOmegaIsRefused) {
                 testing::ExitedWithCode(255), "psi and omega need at least as many angles as phi");
 }
 
+TEST_F(ChainBinaryFromTorsionsDeathTest, GlycineTemplateWithoutBackboneIsRefused) {
+    model_test::write_file("20Aminoacids/Gly.own",
+                           "3\n"
+                           "1 C P P 1 XXX 2 0 0 0 1.3 0\n"
+                           "2 C X X 1 XXX 1 3 0 0 1.5 0\n"
+                           "3 H H H 1 XXX 2 0 0 0 1.0 0\n"
+                           "VECTOR MODELS 1\n"
+                           "2 X 0.5 0.8660254037844386 0\n"
+                           "DIHEDRAL ANGLES 1\n"
+                           "2 X 0 w w w w\n");
+    std::vector<double> one = {-60.0};
+    EXPECT_EXIT(MODEL_TEST_TO_STDERR(Chain_binary("NOBB", one, one, one)),
+                testing::ExitedWithCode(255), "does not give each residue a core N, CA and C");
+}
+
 }  // namespace

@@ -79,6 +79,8 @@ TEST_F(ModelTest, JoiningTwoGlycinesDropsTheInnerPlaceholders) {
 TEST_F(ModelTest, LoadListsResidueNamesPerChain) {
     const std::string records =
         "HEADER    TEST\n"
+        "HET    MSE  A   1       8\n"  // a header record, not an atom
+        "HETNAM     MSE SELENOMETHIONINE\n"
         "ATOM      1  N   MET A   1      11.104  13.207   2.100  1.00  0.00           N\n"
         "ATOM      2  CA  MET A   1      12.104  13.207   2.100  1.00  0.00           C\n"
         "ATOM      3  N   LYS A   2      13.104  13.207   2.100  1.00  0.00           N\n"
