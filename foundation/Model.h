@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/Atom.h"
+#include "foundation/read_value_from_position_in_fixed_format_string.h"  // the model's column reader
 
 class Model {
   public:
