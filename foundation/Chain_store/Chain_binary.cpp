@@ -107,6 +107,9 @@ int Chain_binary::get_number_of_residues() { return number_of_residues_; }
 
 std::vector<std::string> Chain_binary::get_residue_names() {
     const std::size_t n = static_cast<std::size_t>(number_of_residues_);
+    if (file_image_.empty()) {
+        return std::vector<std::string>(n, residue_name_without_file_);
+    }
     std::vector<std::string> names;
     names.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -128,6 +131,10 @@ std::vector<std::string> Chain_binary::get_in_chain_residue_number() {
     std::vector<std::string> numbers;
     numbers.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
+        if (file_image_.empty()) {
+            numbers.push_back(std::to_string(i + 1));
+            continue;
+        }
         numbers.push_back(
             field_text(&file_image_[numbers_offset(n) + number_size * i], number_size));
     }

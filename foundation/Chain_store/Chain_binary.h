@@ -14,6 +14,18 @@ class Chain_binary {
     // Stores the identifier and reads pdb_chain_ID + ".bin"; a missing file leaves 0 residues
     // after a message on the log and standard output.
     explicit Chain_binary(const std::string& pdb_chain_ID);
+    // A poly-glycine chain of phi.size() residues built from backbone torsions in degrees
+    // (angle k of each list belongs to residue k; omega k is the peptide bond before residue k),
+    // every residue admissible and with coordinates. Reads the template
+    // "20Aminoacids/Gly.own"; psi or omega shorter than phi ends the process with status 255.
+    Chain_binary(const std::string& pdb_chain_ID, std::vector<double>& phi,
+                 std::vector<double>& psi, std::vector<double>& omega);
+    // The same, and copies the 9·n coordinates to coordinates.
+    Chain_binary(const std::string& pdb_chain_ID, std::vector<double>& phi,
+                 std::vector<double>& psi, std::vector<double>& omega, double* coordinates);
+    // A chain of number_of_residues residues holding a copy of the 9·n given coordinates,
+    // every residue admissible and with coordinates.
+    Chain_binary(const std::string& pdb_chain_ID, int number_of_residues, double* coordinates);
     ~Chain_binary();
     Chain_binary(const Chain_binary&) = delete;
     Chain_binary& operator=(const Chain_binary&) = delete;
@@ -23,11 +35,13 @@ class Chain_binary {
 
     std::string get_pdb_chain_ID() const;
     int get_number_of_residues();
-    // Residue names, up to three characters each.
+    // Residue names, up to three characters each; on a chain made without a file, "GLY" for
+    // one built from torsions and "UNK" for one made from coordinates.
     std::vector<std::string> get_residue_names();
     // One-letter codes of the residue names ('X' for an unknown name), n characters.
     std::string get_sequence();
-    // Residue numbers of the PDB file ("***" for a residue without records).
+    // Residue numbers of the PDB file ("***" for a residue without records); 1, 2, ... on a
+    // chain made without a file, whose serial indices are 0, 1, ...
     std::vector<std::string> get_in_chain_residue_number();
     // The object's arrays, built on first request; owned by the object.
     int* get_serial_index();
@@ -86,4 +100,6 @@ class Chain_binary {
     std::unique_ptr<bool[]> is_geometry_admissible_;
     std::unique_ptr<double[]> coord_set_;
     std::vector<unsigned char> file_image_;
+    // Residue name reported by a chain made without a file ("GLY" when built from torsions).
+    std::string residue_name_without_file_;
 };
