@@ -14,6 +14,8 @@ class Chain_binary {
     // Stores the identifier and reads pdb_chain_ID + ".bin"; a missing file leaves 0 residues
     // after a message on the log and standard output.
     explicit Chain_binary(const std::string& pdb_chain_ID);
+    // The chain of a binary chain file image held in memory; no file is read or written.
+    Chain_binary(const std::string& pdb_chain_ID, const std::string& file_image);
     ~Chain_binary();
     Chain_binary(const Chain_binary&) = delete;
     Chain_binary& operator=(const Chain_binary&) = delete;
@@ -52,6 +54,9 @@ class Chain_binary {
                                                     std::vector<std::vector<double>>& table);
 
   private:
+    // Takes the image as the whole file read: the count from its size, arrays built anew.
+    void set_file_image(std::vector<unsigned char> image);
+
     // Every section read is found inside file_image_: number_of_residues_ comes from its size.
     std::string pdb_chain_ID_;
     int number_of_residues_ = 0;
