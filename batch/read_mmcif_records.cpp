@@ -24,6 +24,7 @@ constexpr char msg_coordinate_too_long[] = "coordinate does not fit PDB columns 
 constexpr char alt_loc_kept = 'A';       // conformation kept besides atoms without one
 constexpr char rendered_chain_ID = 'A';  // chain column of the rendered records of one chain
 constexpr std::size_t residue_name_columns = 3;  // PDB cols 18-20
+constexpr char blank_chain_name[] = "_";
 
 // Residues of the polymer; where the file types no entity, every residue may belong to it.
 bool is_polymer_residue(const gemmi::Residue& residue) {
@@ -98,6 +99,11 @@ std::vector<std::string> entity_sequence(const gemmi::Structure& structure,
     return sequence;
 }
 
+// The chain's name in the outputs: a blank author chain identifier is shown as "_".
+std::string shown_name(const std::string& name) {
+    return name.find_first_not_of(' ') == std::string::npos ? std::string(blank_chain_name) : name;
+}
+
 bool is_selected(const Record_selection& selection, const std::string& name) {
     return selection.chains.empty() || std::find(selection.chains.begin(), selection.chains.end(),
                                                  name) != selection.chains.end();
@@ -108,7 +114,7 @@ Chain_records chain_records(const gemmi::Structure& structure, const gemmi::Mode
                             int model_number, const std::string& name) {
     Chain_records records;
     records.model = model_number;
-    records.chain = name;
+    records.chain = shown_name(name);
     std::string entity_id;
     for (const gemmi::Chain& chain : model.chains) {
         if (chain.name != name) {
@@ -192,8 +198,8 @@ void read_mmcif_records(const std::string& text, const std::string& source_name,
         // Protein chains in the order of their first polymer residue with a CA atom.
         std::vector<std::string> names;
         for (const gemmi::Chain& chain : model.chains) {
-            if (std::find(seen.begin(), seen.end(), chain.name) == seen.end()) {
-                seen.push_back(chain.name);
+            if (std::find(seen.begin(), seen.end(), shown_name(chain.name)) == seen.end()) {
+                seen.push_back(shown_name(chain.name));
             }
             const bool is_protein = std::any_of(
                 chain.residues.begin(), chain.residues.end(),
@@ -203,7 +209,7 @@ void read_mmcif_records(const std::string& text, const std::string& source_name,
             }
         }
         for (const std::string& name : names) {
-            if (is_selected(selection, name)) {
+            if (is_selected(selection, shown_name(name))) {
                 records.chains.push_back(
                     chain_records(structure, model, model_number_of(model, ordinal), name));
             }
