@@ -25,9 +25,12 @@ int parse_batch_options(int argc, char** argv, Batch_options& options) {
     app.add_option("-o,--output", options.output_prefix,
                    "output prefix: PREFIX.fasta, PREFIX.tsv, PREFIX.summary.tsv")
         ->required();
-    app.add_option("-c,--chain", options.chains,
-                   "only these chains (author chain identifiers, '_' for a blank one)")
-        ->delimiter(',');
+    std::vector<std::string> chain_lists;  // "A,B" each; split below
+    app.add_option("-c,--chain", chain_lists,
+                   "only these chains, comma-separated (author chain identifiers, '_' for a "
+                   "blank one)")
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_flag("--all-models", options.all_models, "every model, not only the first");
     const unsigned cores = std::thread::hardware_concurrency();
     options.threads = cores == 0 ? 1 : cores;
@@ -36,6 +39,14 @@ int parse_batch_options(int argc, char** argv, Batch_options& options) {
     app.add_flag("-q,--quiet", options.quiet, "no progress bar");
     try {
         app.parse(argc, argv);
+        for (const std::string& list : chain_lists) {
+            std::size_t start = 0;
+            for (std::size_t comma; (comma = list.find(',', start)) != std::string::npos;
+                 start = comma + 1) {
+                options.chains.push_back(list.substr(start, comma - start));
+            }
+            options.chains.push_back(list.substr(start));
+        }
         if (options.inputs.empty() && options.list_file.empty()) {
             throw CLI::ValidationError(msg_no_input);
         }

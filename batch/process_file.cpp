@@ -64,7 +64,7 @@ void fill_result(const Input_file& input, const Record_selection& selection, Fil
         result.status = status_ok;
     } else {
         result.status = status_no_chain;
-        if (records.chains.empty()) {
+        if (records.chains.empty() && selection.chains.empty()) {
             add_message(messages, msg_no_protein_chain);
         }
     }
