@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "batch/assign_chain.h"
 
+#include <utility>
 #include <vector>
 
 #include "foundation/Chain_store/Chain_Residue_Set.h"
@@ -23,7 +24,7 @@ constexpr int fragment_size = 9 * fragment_length;
 
 }  // namespace
 
-Chain_assignment assign_chain(const Chain_records& records) {
+Chain_assignment assign_chain(Chain_records& records) {
     Chain_assignment result;
     result.model = records.model;
     result.chain = records.chain;
@@ -31,7 +32,7 @@ Chain_assignment assign_chain(const Chain_records& records) {
         result.skip_reason = records.problem;
         return result;
     }
-    const Chain_Residue_Set set(records.chain, records.seqres, records.atom_lines,
+    const Chain_Residue_Set set(records.chain, records.seqres, std::move(records.atom_lines),
                                 Treshold_C_N_Distance, distance_epsilon, angle_epsilon);
     result.sequence_observed = set.is_sequence_observed();
     if (!set.is_there_chain()) {

@@ -33,5 +33,6 @@ struct Chain_assignment {
     std::vector<Assigned_residue> residues;
 };
 
-// Assembles and assigns the chain. The thresholds are MIRVOX's.
-Chain_assignment assign_chain(const Chain_records& records);
+// Assembles and assigns the chain (its coordinate lines are moved out of records). The
+// thresholds are MIRVOX's.
+Chain_assignment assign_chain(Chain_records& records);

@@ -44,7 +44,7 @@ void fill_result(const Input_file& input, const Record_selection& selection, Fil
         messages = records.error;
         return;
     }
-    for (const Chain_records& chain_records : records.chains) {
+    for (Chain_records& chain_records : records.chains) {
         const Chain_assignment chain = assign_chain(chain_records);
         if (!chain.skip_reason.empty()) {
             ++result.chains_skipped;

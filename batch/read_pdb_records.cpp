@@ -16,12 +16,18 @@ constexpr char msg_chain_absent[] = "chain not in file: ";
 constexpr char alt_loc_kept = 'A';  // conformation kept besides records without one
 constexpr char blank_chain_name[] = "_";
 
-// The lines of a text held elsewhere, read in place.
+// A piece of a text held elsewhere followed by a second piece, read in place.
 class Text_view_byte_source : public Pdb_byte_source {
   public:
-    explicit Text_view_byte_source(const std::string& text) : text_(text) {}
+    Text_view_byte_source(const std::string& text, std::size_t first_end, std::size_t second_begin,
+                          std::size_t second_end)
+        : text_(text), first_end_(first_end), second_begin_(second_begin), end_(second_end) {}
     std::size_t read(char* buffer, std::size_t size) override {
-        const std::size_t count = std::min(size, text_.size() - position_);
+        if (position_ == first_end_) {
+            position_ = second_begin_;
+        }
+        const std::size_t piece_end = position_ < first_end_ ? first_end_ : end_;
+        const std::size_t count = std::min(size, piece_end - position_);
         std::copy_n(text_.data() + position_, count, buffer);
         position_ += count;
         return count;
@@ -29,15 +35,29 @@ class Text_view_byte_source : public Pdb_byte_source {
 
   private:
     const std::string& text_;
+    std::size_t first_end_;
+    std::size_t second_begin_;
+    std::size_t end_;
     std::size_t position_ = 0;
 };
 
-Pdb_line_source view_of(const std::string& text) {
-    return Pdb_line_source(std::make_unique<Text_view_byte_source>(text));
+// A model: the lines before the first MODEL record, then the lines of the model's block
+// (offsets into the file's text).
+struct Model_text {
+    int number = 1;
+    std::size_t header_end = 0;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+Pdb_line_source lines_of(const std::string& text, const Model_text& model) {
+    return Pdb_line_source(
+        std::make_unique<Text_view_byte_source>(text, model.header_end, model.begin, model.end));
 }
 
-bool has_record_name(const std::string& line, const char* name) {
-    return pdb_field(line, 1, 6) == name;  // cols 1-6: record name
+Pdb_line_source lines_of(const std::string& text) {
+    return Pdb_line_source(
+        std::make_unique<Text_view_byte_source>(text, text.size(), text.size(), text.size()));
 }
 
 char chain_column(const std::string& line) { return line.size() >= 22 ? line[21] : ' '; }
@@ -46,60 +66,54 @@ std::string chain_name(char chain_ID) {
     return chain_ID == ' ' ? std::string(blank_chain_name) : std::string(1, chain_ID);
 }
 
-struct Model_text {
-    int number = 1;
-    std::string text;  // the lines before the first MODEL record, then the model's lines
-};
-
 // Models as MODEL ... ENDMDL blocks; a file without MODEL records is one model, number 1.
-std::vector<Model_text> split_models(const std::vector<std::string>& lines, bool all_models) {
-    std::string header;
+std::vector<Model_text> split_models(const std::string& text, bool all_models) {
     std::vector<Model_text> models;
+    std::size_t header_end = text.size();
     bool in_model = false;
-    for (const auto& line : lines) {
-        if (has_record_name(line, "MODEL ")) {
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t next = text.find('\n', at);
+        next = next == std::string::npos ? text.size() : next + 1;
+        const std::string record = text.substr(at, std::min<std::size_t>(6, next - at));
+        if (record == "MODEL ") {
             if (!models.empty() && !all_models) {
                 break;
             }
+            if (models.empty()) {
+                header_end = at;
+            }
             Model_text model;
             // cols 11-14: model serial number; the ordinal when it does not read as one
-            const std::string serial = pdb_word(line, 7, pdb_line_end);
+            const std::string serial = pdb_word(text.substr(at, next - at), 7, pdb_line_end);
             char* end = nullptr;
             const long number = std::strtol(serial.c_str(), &end, 10);
             model.number =
                 (end != serial.c_str() && *end == '\0' && number > 0 && number < 1000000000)
                     ? static_cast<int>(number)
                     : static_cast<int>(models.size()) + 1;
-            model.text = header;
-            models.push_back(std::move(model));
+            model.header_end = header_end;
+            model.begin = model.end = next;
+            models.push_back(model);
             in_model = true;
-            continue;
-        }
-        if (has_record_name(line, "ENDMDL")) {
+        } else if (record == "ENDMDL") {
             in_model = false;
-            continue;
+        } else if (in_model) {
+            models.back().end = next;
         }
-        if (in_model) {
-            models.back().text += line;
-            models.back().text += '\n';
-        } else if (models.empty()) {
-            header += line;
-            header += '\n';
-        }
+        at = next;
     }
     if (models.empty()) {
         Model_text whole;
-        whole.text = std::move(header);
-        models.push_back(std::move(whole));
+        whole.header_end = whole.begin = whole.end = text.size();
+        models.push_back(whole);
     }
     return models;
 }
 
 // Chain identifiers of the model's coordinate records in order of first appearance, and
 // whether each is a protein chain: one of its records is a CA atom.
-std::vector<std::pair<char, bool>> chains_of(const std::string& model_text, bool& any_record) {
+std::vector<std::pair<char, bool>> chains_of(Pdb_line_source source, bool& any_record) {
     std::vector<std::pair<char, bool>> chains;
-    auto source = view_of(model_text);
     for (std::string line; source.get_line(line);) {
         if (!is_atom_line(line)) {
             continue;
@@ -126,18 +140,13 @@ bool is_selected(const Record_selection& selection, const std::string& name) {
 
 }  // namespace
 
-void read_pdb_records(const std::vector<std::string>& lines, const Record_selection& selection,
+void read_pdb_records(const std::string& text, const Record_selection& selection,
                       Structure_records& records) {
-    std::string whole_text;
-    for (const auto& line : lines) {
-        whole_text += line;
-        whole_text += '\n';
-    }
-    const std::vector<Model_text> models = split_models(lines, selection.all_models);
+    const std::vector<Model_text> models = split_models(text, selection.all_models);
     bool any_record = false;
     std::vector<std::string> seen;  // chain names found in any model
     for (const Model_text& model : models) {
-        for (const auto& chain : chains_of(model.text, any_record)) {
+        for (const auto& chain : chains_of(lines_of(text, model), any_record)) {
             const std::string name = chain_name(chain.first);
             if (std::find(seen.begin(), seen.end(), name) == seen.end()) {
                 seen.push_back(name);
@@ -148,10 +157,10 @@ void read_pdb_records(const std::vector<std::string>& lines, const Record_select
             Chain_records chain_records;
             chain_records.model = model.number;
             chain_records.chain = name;
-            auto seqres_source = view_of(whole_text);
+            auto seqres_source = lines_of(text);
             chain_records.seqres =
                 get_chain_sequence_by_SEQRES(get_SEQRES_lines(seqres_source, chain.first));
-            auto atom_source = view_of(model.text);
+            auto atom_source = lines_of(text, model);
             chain_records.atom_lines = get_ATOM_lines(atom_source, chain.first, alt_loc_kept);
             records.chains.push_back(std::move(chain_records));
         }

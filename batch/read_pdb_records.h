@@ -4,12 +4,11 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "batch/Structure_records.h"
 
-// Fills records.chains (and notes) from the lines of a PDB file. A chain is a protein chain
-// when one of its records is a CA atom. Models are the MODEL ... ENDMDL blocks, each
-// read with the lines before the first MODEL record.
-void read_pdb_records(const std::vector<std::string>& lines, const Record_selection& selection,
+// Fills records.chains (and notes) from the text of a PDB file (lines ended by '\n'). A chain
+// is a protein chain when one of its records is a CA atom. Models are the MODEL ... ENDMDL
+// blocks, each read with the lines before the first MODEL record.
+void read_pdb_records(const std::string& text, const Record_selection& selection,
                       Structure_records& records);

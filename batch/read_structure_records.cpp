@@ -2,9 +2,10 @@
 #include "batch/read_structure_records.h"
 
 #include <cctype>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <utility>
-#include <vector>
 
 #include "batch/read_mmcif_records.h"
 #include "batch/read_pdb_records.h"
@@ -17,23 +18,25 @@ constexpr char msg_cannot_read[] = "cannot read: ";
 constexpr char msg_empty_file[] = "empty file";
 
 // An mmCIF file starts with data_ (any case) after blank and comment lines.
-bool starts_like_mmcif(const std::vector<std::string>& lines) {
-    for (const auto& line : lines) {
-        std::size_t first = 0;
-        while (first < line.size() && std::isspace(static_cast<unsigned char>(line[first]))) {
-            ++first;
+bool starts_like_mmcif(const std::string& text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (std::isspace(static_cast<unsigned char>(text[at]))) {
+            ++at;
+        } else if (text[at] == '#') {
+            at = text.find('\n', at);
+        } else {
+            break;
         }
-        if (first == line.size() || line[first] == '#') {
-            continue;
-        }
-        const std::string word = line.substr(first, 5);
-        std::string lower;
-        for (char c : word) {
-            lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
-        return lower == "data_";
     }
-    return false;
+    if (at >= text.size() || text.size() - at < 5) {
+        return false;
+    }
+    std::string word = text.substr(at, 5);
+    for (char& c : word) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return word == "data_";
 }
 
 }  // namespace
@@ -46,12 +49,19 @@ Structure_records read_structure_records(const std::string& path,
         records.error = msg_cannot_open + file->get_error();
         return records;
     }
+    // The text once, each line cut to the line source's longest line and ended by '\n'.
+    std::error_code size_error;
+    const auto file_size = std::filesystem::file_size(path, size_error);
     Pdb_line_source source(std::move(file));
-    std::vector<std::string> lines;
+    std::string text;
+    if (!size_error) {
+        text.reserve(static_cast<std::size_t>(file_size) + 1);
+    }
     bool has_bytes = false;
     for (std::string line; source.get_line(line);) {
         has_bytes = true;
-        lines.push_back(std::move(line));
+        text += line;
+        text += '\n';
     }
     if (!source.get_error().empty()) {
         records.error = msg_cannot_read + source.get_error();
@@ -62,19 +72,12 @@ Structure_records read_structure_records(const std::string& path,
         return records;
     }
     const std::string compression = source.is_gzip() ? ".gz" : "";
-    if (starts_like_mmcif(lines)) {
+    if (starts_like_mmcif(text)) {
         records.format = "mmcif" + compression;
-        std::string text;
-        for (const auto& line : lines) {
-            text += line;
-            text += '\n';
-        }
-        lines.clear();
-        lines.shrink_to_fit();
         read_mmcif_records(text, path, selection, records);
     } else {
         records.format = "pdb" + compression;
-        read_pdb_records(lines, selection, records);
+        read_pdb_records(text, selection, records);
     }
     return records;
 }

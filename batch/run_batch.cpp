@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "batch/run_batch.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,7 +29,9 @@ constexpr char msg_cannot_write[] = "cannot write ";
 constexpr char msg_no_files[] = "no structure files found";
 
 constexpr int failure_status = 1;
-constexpr std::size_t results_ahead_per_thread = 4;  // bounds the results held out of order
+constexpr int malloc_keep_bytes = 256 * 1024 * 1024;  // freed memory kept, blocks not mapped
+constexpr int malloc_pad_bytes = 16 * 1024 * 1024;    // the heap grows in these steps
+constexpr std::size_t results_ahead_per_thread = 4;   // bounds the results held out of order
 
 // The three output files, written in input order.
 class Batch_outputs {
@@ -135,6 +138,13 @@ bool read_list(const std::string& list_file, std::vector<std::string>& paths) {
 }  // namespace
 
 int run_batch(int argc, char** argv) {
+    // Freed memory stays with the process for the next file: a chain's records are many small
+    // blocks, and giving them back to the system only to fault them in again costs more than
+    // the assignment of a short chain.
+    mallopt(M_TRIM_THRESHOLD, malloc_keep_bytes);
+    mallopt(M_TOP_PAD, malloc_pad_bytes);
+    mallopt(M_MMAP_THRESHOLD, malloc_keep_bytes);
+
     Batch_options options;
     const int parsed = parse_batch_options(argc, argv, options);
     if (parsed >= 0) {
