@@ -6,6 +6,7 @@
 
 #include "foundation/Chain_store/Chain_Residue_Set.h"
 #include "foundation/Chain_store/Chain_binary.h"
+#include "foundation/Geometry_util/Geometry_util.h"
 #include "foundation/pb16_to_index.h"
 #include "foundation/report_tables.h"
 #include "tool/claster_motif_coordinates.h"
@@ -70,6 +71,23 @@ Chain_assignment assign_chain(Chain_records& records) {
         compute_report_tables(&chain, fragments, fragment_length, fragment_number);
 
     const int n = chain.get_number_of_residues();
+    // Sequence neighbours r, r + 1 are linked when C(r)-N(r + 1) is shorter than the threshold
+    // that joins residues into runs; a window holding an unlinked pair spans a chain break and
+    // is not measured. The tables are filled for every window first, exactly as in MIRVOX,
+    // because each superposition moves the references the next one starts from.
+    std::vector<int> breaks_before(static_cast<std::size_t>(n) + 1, 0);  // unlinked pairs < r
+    const double* coord = chain.get_coord_set();
+    const bool* has_coord_flags = chain.get_is_there_coord();
+    for (int r = 0; r + 1 < n; ++r) {
+        bool linked = false;
+        if (has_coord_flags[r] && has_coord_flags[r + 1]) {
+            // C of residue r (its coordinates 7-9) to N of residue r + 1 (1-3)
+            linked = Geometry_util::distance(coord + 9 * r + 6, coord + 9 * (r + 1)) <
+                     Treshold_C_N_Distance;
+        }
+        breaks_before[static_cast<std::size_t>(r) + 2] =
+            breaks_before[static_cast<std::size_t>(r) + 1] + (linked ? 0 : 1);
+    }
     result.sequence = chain.get_sequence();
     const std::vector<std::string> numbers = chain.get_in_chain_residue_number();
     const bool* has_coord = chain.get_is_there_coord();
@@ -86,6 +104,15 @@ Chain_assignment assign_chain(Chain_records& records) {
         const int w = r - half;
         if (n < fragment_length - 1 || w < 0 || w >= windows) {
             continue;  // the centre of no window: '*' as in the short report
+        }
+        // unlinked pairs (w, w + 1) .. (w + 3, w + 4) inside the window
+        const int breaks = breaks_before[static_cast<std::size_t>(w + fragment_length)] -
+                           breaks_before[static_cast<std::size_t>(w) + 1];
+        if (breaks > 0) {
+            if (tables.rmsd_index[static_cast<std::size_t>(w)] != -1) {
+                ++result.windows_across_breaks;
+            }
+            continue;
         }
         const int rmsd_index = tables.rmsd_index[static_cast<std::size_t>(w)];
         if (rmsd_index != -1) {

@@ -31,6 +31,8 @@ struct Chain_assignment {
     std::string rmsd_line;           // MIRVOX's RMSD assignment line (letters and '*')
     std::string rmsda_line;          // MIRVOX's RMSDA assignment line
     std::vector<Assigned_residue> residues;
+    // Windows measured by the positioning but not reported because they span a chain break.
+    int windows_across_breaks = 0;
 };
 
 // Assembles and assigns the chain (its coordinate lines are moved out of records). The

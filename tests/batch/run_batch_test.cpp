@@ -243,6 +243,48 @@ TEST(RunBatch, ResidueTableRowsFollowTheChain) {
     EXPECT_GT(measured, 100);
 }
 
+TEST(RunBatch, WindowsAcrossAChainBreakAreNotMeasured) {
+    const auto files = shared_structure_files();
+    if (files.empty()) {
+        GTEST_SKIP() << "shared PDB files not present";
+    }
+    // Ubiquitin without SEQRES, once whole and once without residues 30-35: the observed
+    // sequence then joins residue 29 to residue 36, with no C-N link between them.
+    const fs::path dir = scratch_directory();
+    std::string whole;
+    std::string gapped;
+    for (const std::string& line : lines_of(read_file(shared_pdb / "1ubi.pdb"))) {
+        if (line.rfind("SEQRES", 0) == 0) {
+            continue;
+        }
+        whole += line + '\n';
+        const bool is_record = line.rfind("ATOM  ", 0) == 0 || line.rfind("HETATM", 0) == 0;
+        const int number = is_record ? std::stoi(line.substr(22, 4)) : 0;
+        if (number < 30 || number > 35) {
+            gapped += line + '\n';
+        }
+    }
+    write_file(dir / "whole.pdb", whole);
+    write_file(dir / "gapped.pdb", gapped);
+    const Run_result run = run_batch({"-q", "-o", "out", "whole.pdb", "gapped.pdb"}, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto records = read_fasta(read_file(dir / "out.fasta"));
+    ASSERT_EQ(records.size(), 4u);
+    const std::string& full = records[0].second;
+    const std::string& cut = records[2].second;
+    ASSERT_EQ(full.size(), 76u);
+    ASSERT_EQ(cut.size(), 70u);
+    // residue 29 is index 28, residue 36 index 29: windows centred on 27..30 hold both
+    EXPECT_EQ(cut.substr(27, 4), "ZZZZ");
+    EXPECT_EQ(cut.substr(0, 27), full.substr(0, 27));
+    EXPECT_EQ(cut.substr(31), full.substr(37));
+    EXPECT_NE(full.substr(27, 4), "ZZZZ");
+    const auto rows = lines_of(read_file(dir / "out.tsv"));
+    const auto junction = fields_of(rows[1 + 76 + 28]);
+    EXPECT_EQ(junction[4], "29");
+    EXPECT_EQ(junction[7], "");  // no distance either
+}
+
 TEST(RunBatch, ChainsAndModelsAreSelected) {
     const auto files = shared_structure_files();
     if (files.empty()) {
