@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "batch/read_structure_records.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <memory>
@@ -16,6 +17,10 @@ namespace {
 constexpr char msg_cannot_open[] = "cannot open: ";
 constexpr char msg_cannot_read[] = "cannot read: ";
 constexpr char msg_empty_file[] = "empty file";
+constexpr char msg_too_large[] = "text larger than 1 GiB";
+
+// Text kept of one file: a decompressed file may be far larger than its name suggests.
+constexpr std::size_t largest_text = std::size_t{1} << 30;
 
 // An mmCIF file starts with data_ (any case) after blank and comment lines.
 bool starts_like_mmcif(const std::string& text) {
@@ -55,11 +60,15 @@ Structure_records read_structure_records(const std::string& path,
     Pdb_line_source source(std::move(file));
     std::string text;
     if (!size_error) {
-        text.reserve(static_cast<std::size_t>(file_size) + 1);
+        text.reserve(std::min<std::size_t>(static_cast<std::size_t>(file_size) + 1, largest_text));
     }
     bool has_bytes = false;
     for (std::string line; source.get_line(line);) {
         has_bytes = true;
+        if (text.size() + line.size() + 1 > largest_text) {
+            records.error = msg_too_large;
+            return records;
+        }
         text += line;
         text += '\n';
     }
