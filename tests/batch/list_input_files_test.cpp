@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <sstream>
 
@@ -58,6 +59,22 @@ TEST(ListInputFiles, DirectoriesAreSearchedInSortedOrderAndGivenFilesKept) {
         "absent.pdb ! cannot open: No such file or directory",
     };
     EXPECT_EQ(listed, expected);
+}
+
+TEST(ListInputFiles, UnreadableDirectoryIsOneFailedEntry) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not stop root";
+    }
+    const fs::path dir = scratch_directory();
+    fs::create_directories(dir / "closed");
+    write_file(dir / "open.pdb", "x");
+    fs::permissions(dir / "closed", fs::perms::none);
+    const auto files = list_input_files({dir.string()});
+    fs::permissions(dir / "closed", fs::perms::owner_all);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].path, (dir / "closed").string());
+    EXPECT_EQ(files[0].error, "cannot read directory: Permission denied");
+    EXPECT_EQ(files[1].error, "");
 }
 
 TEST(ReadPathList, OnePathPerLine) {
