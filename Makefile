@@ -12,7 +12,7 @@ demo: release
 
 release: deps
 	cmake --preset release >/dev/null
-	cmake --build --preset release -j $(JOBS) --target MIRVOX
+	cmake --build --preset release -j $(JOBS) --target MIRVOX mirvox-batch
 
 test: deps
 	cmake --preset dev >/dev/null

@@ -134,7 +134,9 @@ void Chain_Residue_Set::fill_up_chain(std::vector<std::string> atom_lines, doubl
     }
     if (N_numbers.empty()) {
         backbone_atoms_found_ = false;
-        log_stream << msg_no_backbone << std::endl;
+        if (writes_messages_) {
+            log_stream << msg_no_backbone << std::endl;
+        }
         return;
     }
 
@@ -187,13 +189,20 @@ void Chain_Residue_Set::fill_up_chain(std::vector<std::string> atom_lines, doubl
     std::map<int, Residue*> placed;
     for (const auto& candidate : runs) {
         int start = 0;
+        const auto observed =
+            observed_position_.find(candidate.front()->get_in_chain_residue_number());
+        if (observed != observed_position_.end()) {
+            start = observed->second;  // an observed sequence holds the run at its own place
+        }
         if (find_substring(tri_letter_sequence_by_seqres_, candidate, start, placed)) {
             continue;
         }
         accord_seqres_atom_ = false;
-        std::cout << msg_defect_in << pdb_chain_ID_ << msg_defect_end << std::endl;
-        log_stream << msg_defect_in << pdb_chain_ID_ << msg_defect_end << std::endl;
-        log_unplaced_run(candidate, tri_letter_sequence_by_seqres_);
+        if (writes_messages_) {
+            std::cout << msg_defect_in << pdb_chain_ID_ << msg_defect_end << std::endl;
+            log_stream << msg_defect_in << pdb_chain_ID_ << msg_defect_end << std::endl;
+            log_unplaced_run(candidate, tri_letter_sequence_by_seqres_);
+        }
     }
 
     std::set<const Residue*> in_chain;
@@ -249,6 +258,8 @@ const std::vector<Residue*>& Chain_Residue_Set::get_chain() const { return chain
 const std::vector<std::string>& Chain_Residue_Set::get_tri_letter_sequence_by_seqres() const {
     return tri_letter_sequence_by_seqres_;
 }
+
+bool Chain_Residue_Set::is_sequence_observed() const { return !observed_position_.empty(); }
 
 bool find_substring(const std::vector<std::string>& sequence, const std::vector<Residue*>& run,
                     int& start, std::map<int, Residue*>& placed) {

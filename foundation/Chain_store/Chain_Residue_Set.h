@@ -17,6 +17,14 @@ class Chain_Residue_Set {
     // messages on stdout and the log, never to an exit.
     Chain_Residue_Set(const std::string& pdb_file_name, char chain_ID, double C_N_threshold,
                       double distance_tolerance, double angle_tolerance);
+    // Assembles a chain from records already read, by the same rules, reading no file and
+    // writing no message. seqres: the chain's sequence; when empty, the sequence is that of the
+    // observed residues (those with an N, CA or C record, in the order of their first record,
+    // named by their last C record or else their first record) and every run is placed at its
+    // own residues' positions. atom_lines: the chain's coordinate records in PDB columns.
+    Chain_Residue_Set(const std::string& pdb_chain_ID, const std::vector<std::string>& seqres,
+                      std::vector<std::string> atom_lines, double C_N_threshold,
+                      double distance_tolerance, double angle_tolerance);
     ~Chain_Residue_Set();
     Chain_Residue_Set(const Chain_Residue_Set&) = delete;
     Chain_Residue_Set& operator=(const Chain_Residue_Set&) = delete;
@@ -41,6 +49,8 @@ class Chain_Residue_Set {
     // Writes pdb_chain_ID_ + ".bin" in the working directory. May end the process with
     // status 1 when the file cannot be created.
     void save_as_binary() const;
+    // The bytes save_as_binary writes.
+    std::string get_binary_image() const;
 
     bool is_accord_seqres_atom() const;
     bool is_pdb_file() const;
@@ -58,6 +68,8 @@ class Chain_Residue_Set {
     const std::vector<std::string>& get_tri_letter_sequence_by_seqres() const;
     // One remark text per residue after fill_up_chain_improved (empty otherwise).
     const std::vector<std::string>& get_geometry_remarks() const;
+    // True when the sequence was taken from the observed residues (no SEQRES given).
+    bool is_sequence_observed() const;
 
   private:
     std::vector<std::string> geometry_remarks_;
@@ -71,6 +83,10 @@ class Chain_Residue_Set {
     bool backbone_atoms_found_ = true;
     // Owns every residue that chain_ points to (a residue may sit at more than one position).
     std::vector<std::unique_ptr<Residue>> residues_;
+    // False for a set assembled from records: fill_up_chain then writes no message.
+    bool writes_messages_ = true;
+    // Observed sequence only: residue number -> its position, where the run it starts is placed.
+    std::map<std::string, int> observed_position_;
 };
 
 // Places run on the first position i >= start where every residue name equals sequence[i + l]

@@ -127,7 +127,11 @@ void Chain_Residue_Set::save_as_binary() const {
         exit(1);
     }
     log_stream << msg_binary_saved << file_name << std::endl;
+    const std::string data = get_binary_image();
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
 
+std::string Chain_Residue_Set::get_binary_image() const {
     // Sections one after another, each over every residue: names, numbers, serial indices,
     // coordinate flags, admissibility flags, coordinates; 9 + 86 bytes per residue in all.
     std::string data;
@@ -155,5 +159,5 @@ void Chain_Residue_Set::save_as_binary() const {
             put_double(data, coord != nullptr ? coord[k] : 0.0);
         }
     }
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    return data;
 }

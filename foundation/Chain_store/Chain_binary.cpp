@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <utility>
 
 #include "foundation/Chain_store/aminoacid_codes.h"
 #include "foundation/fill_up_fragment_torsion_angles.h"
@@ -74,6 +76,11 @@ Chain_binary::Chain_binary(const std::string& pdb_chain_ID) : pdb_chain_ID_(pdb_
     suck_in_file();
 }
 
+Chain_binary::Chain_binary(const std::string& pdb_chain_ID, const std::string& file_image)
+    : pdb_chain_ID_(pdb_chain_ID) {
+    set_file_image(std::vector<unsigned char>(file_image.begin(), file_image.end()));
+}
+
 Chain_binary::~Chain_binary() = default;
 
 void Chain_binary::suck_in_file() {
@@ -84,7 +91,12 @@ void Chain_binary::suck_in_file() {
         std::cout << msg_cant_find_binary << file_name << std::endl;
         return;
     }
-    file_image_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    set_file_image(std::vector<unsigned char>(std::istreambuf_iterator<char>(in),
+                                              std::istreambuf_iterator<char>()));
+}
+
+void Chain_binary::set_file_image(std::vector<unsigned char> image) {
+    file_image_ = std::move(image);
     serial_index_.reset();
     is_there_coord_.reset();
     is_geometry_admissible_.reset();

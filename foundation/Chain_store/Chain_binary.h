@@ -26,6 +26,8 @@ class Chain_binary {
     // A chain of number_of_residues residues holding a copy of the 9·n given coordinates,
     // every residue admissible and with coordinates.
     Chain_binary(const std::string& pdb_chain_ID, int number_of_residues, double* coordinates);
+    // The chain of a binary chain file image held in memory; no file is read or written.
+    Chain_binary(const std::string& pdb_chain_ID, const std::string& file_image);
     ~Chain_binary();
     Chain_binary(const Chain_binary&) = delete;
     Chain_binary& operator=(const Chain_binary&) = delete;
@@ -92,6 +94,9 @@ class Chain_binary {
                            char chain_letter);
 
   private:
+    // Takes the image as the whole file read: the count from its size, arrays built anew.
+    void set_file_image(std::vector<unsigned char> image);
+
     // Every section read is found inside file_image_: number_of_residues_ comes from its size.
     std::string pdb_chain_ID_;
     int number_of_residues_ = 0;

@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "foundation/Chain_store/Pdb_line_source.h"
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -11,10 +16,25 @@ constexpr std::size_t chunk_size = 64 * 1024;  // bytes per read of the byte sou
 // that a damaged file without line ends (or a device) cannot exhaust the memory.
 constexpr std::size_t longest_line = 1024 * 1024;
 
+constexpr char msg_truncated_gzip[] = "truncated gzip data";
+constexpr char msg_corrupt_gzip[] = "corrupt gzip data";
+constexpr char msg_out_of_memory[] = "out of memory for gzip data";
+
+constexpr int gzip_window_bits = 16 + MAX_WBITS;  // gzip wrapper only, largest window
+
 }  // namespace
 
+bool is_gzip_magic(const char* bytes, std::size_t size) {
+    return size >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1f &&
+           static_cast<unsigned char>(bytes[1]) == 0x8b;
+}
+
 Pdb_file_byte_source::Pdb_file_byte_source(const std::string& file_name)
-    : file_(std::fopen(file_name.c_str(), "rb")) {}
+    : file_(std::fopen(file_name.c_str(), "rb")) {
+    if (file_ == nullptr) {
+        error_ = std::strerror(errno);
+    }
+}
 
 Pdb_file_byte_source::~Pdb_file_byte_source() {
     if (file_ != nullptr) {
@@ -28,7 +48,11 @@ std::size_t Pdb_file_byte_source::read(char* buffer, std::size_t size) {
     if (file_ == nullptr) {
         return 0;
     }
-    return std::fread(buffer, 1, size, file_);
+    const std::size_t count = std::fread(buffer, 1, size, file_);
+    if (count < size && std::ferror(file_) != 0 && error_.empty()) {
+        error_ = std::strerror(errno);  // a directory, for example
+    }
+    return count;
 }
 
 Pdb_text_byte_source::Pdb_text_byte_source(std::string text) : text_(std::move(text)) {}
@@ -38,6 +62,94 @@ std::size_t Pdb_text_byte_source::read(char* buffer, std::size_t size) {
     std::copy_n(text_.data() + position_, count, buffer);
     position_ += count;
     return count;
+}
+
+struct Pdb_gzip_byte_source::Inflater {
+    z_stream stream{};
+    bool initialised = false;
+};
+
+Pdb_gzip_byte_source::Pdb_gzip_byte_source(std::unique_ptr<Pdb_byte_source> compressed,
+                                           std::string first_bytes)
+    : compressed_(std::move(compressed)),
+      inflater_(std::make_unique<Inflater>()),
+      input_(first_bytes.begin(), first_bytes.end()) {
+    z_stream& z = inflater_->stream;
+    if (inflateInit2(&z, gzip_window_bits) != Z_OK) {
+        error_ = msg_out_of_memory;
+        finished_ = true;
+        return;
+    }
+    inflater_->initialised = true;
+    z.next_in = reinterpret_cast<Bytef*>(input_.data());
+    z.avail_in = static_cast<uInt>(input_.size());
+}
+
+Pdb_gzip_byte_source::~Pdb_gzip_byte_source() {
+    if (inflater_->initialised) {
+        inflateEnd(&inflater_->stream);
+    }
+}
+
+bool Pdb_gzip_byte_source::refill_input() {
+    z_stream& z = inflater_->stream;
+    if (z.avail_in > 0) {
+        return true;
+    }
+    if (compressed_ == nullptr) {
+        return false;
+    }
+    input_.resize(chunk_size);
+    const std::size_t count = compressed_->read(input_.data(), input_.size());
+    if (count == 0) {
+        if (!compressed_->get_error().empty()) {
+            error_ = compressed_->get_error();
+        }
+        return false;
+    }
+    z.next_in = reinterpret_cast<Bytef*>(input_.data());
+    z.avail_in = static_cast<uInt>(count);
+    return true;
+}
+
+std::size_t Pdb_gzip_byte_source::read(char* buffer, std::size_t size) {
+    if (finished_ || size == 0) {
+        return 0;
+    }
+    z_stream& z = inflater_->stream;
+    const std::size_t wanted = std::min<std::size_t>(size, UINT_MAX);
+    z.next_out = reinterpret_cast<Bytef*>(buffer);
+    z.avail_out = static_cast<uInt>(wanted);
+    while (z.avail_out > 0) {
+        if (!in_member_) {
+            // A member ended: another one may follow, anything else ends the stream.
+            if (!refill_input() || static_cast<unsigned char>(*z.next_in) != 0x1f) {
+                finished_ = true;
+                break;
+            }
+            inflateReset(&z);
+            in_member_ = true;
+        }
+        if (!refill_input()) {
+            if (error_.empty()) {
+                error_ = msg_truncated_gzip;
+            }
+            finished_ = true;
+            break;
+        }
+        const int status = inflate(&z, Z_NO_FLUSH);
+        if (status == Z_STREAM_END) {
+            in_member_ = false;
+        } else if (status != Z_OK && status != Z_BUF_ERROR) {
+            error_ = msg_corrupt_gzip;
+            if (z.msg != nullptr) {
+                error_ += std::string(": ") + z.msg;
+            }
+            finished_ = true;
+            break;
+        }
+    }
+    return wanted - z.avail_out;
 }
 
 Pdb_line_source::Pdb_line_source(const std::string& file_name) {
@@ -56,6 +168,12 @@ Pdb_line_source Pdb_line_source::from_text(std::string text) {
 
 bool Pdb_line_source::is_open() const { return source_ != nullptr; }
 
+bool Pdb_line_source::is_gzip() const { return is_gzip_; }
+
+std::string Pdb_line_source::get_error() const {
+    return source_ != nullptr ? source_->get_error() : std::string();
+}
+
 bool Pdb_line_source::fill_buffer() {
     if (source_ == nullptr || exhausted_) {
         return false;
@@ -65,6 +183,21 @@ bool Pdb_line_source::fill_buffer() {
     }
     begin_ = 0;
     end_ = source_->read(buffer_.data(), buffer_.size());
+    if (!compression_checked_) {
+        // The first two bytes decide; a source may hand them out one at a time.
+        compression_checked_ = true;
+        std::size_t more = end_;
+        while (end_ < 2 && more > 0) {
+            more = source_->read(buffer_.data() + end_, buffer_.size() - end_);
+            end_ += more;
+        }
+        if (is_gzip_magic(buffer_.data(), end_)) {
+            is_gzip_ = true;
+            source_ = std::make_unique<Pdb_gzip_byte_source>(std::move(source_),
+                                                             std::string(buffer_.data(), end_));
+            end_ = source_->read(buffer_.data(), buffer_.size());
+        }
+    }
     if (end_ == 0) {
         exhausted_ = true;
         return false;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Line-by-line reading of a PDB text, the one input layer under every PDB record reader.
 // Lines split at '\n' only, as std::getline does: '\r' and NUL bytes stay in the line; a line
-// keeps at most its first MiB.
+// keeps at most its first MiB. A gzip-compressed input (known by its first two bytes) is
+// decompressed on the way.
 #pragma once
 
 #include <cstddef>
@@ -10,15 +11,21 @@
 #include <string>
 #include <vector>
 
-// Raw bytes of one input, read in order. A decompressing input is one more subclass.
+// Raw bytes of one input, read in order.
 class Pdb_byte_source {
   public:
     virtual ~Pdb_byte_source() = default;
-    // Copies up to size next bytes into buffer; returns how many, 0 at the end of the input.
+    // Copies up to size next bytes into buffer; returns how many, 0 at the end of the input
+    // or after a failure.
     virtual std::size_t read(char* buffer, std::size_t size) = 0;
+    // Why the input ended early or could not be opened; empty when all is well.
+    const std::string& get_error() const { return error_; }
+
+  protected:
+    std::string error_;
 };
 
-// A file opened by name and read with std::fread.
+// A file opened by name and read with std::fread; errors are the system's texts.
 class Pdb_file_byte_source : public Pdb_byte_source {
   public:
     explicit Pdb_file_byte_source(const std::string& file_name);
@@ -44,6 +51,34 @@ class Pdb_text_byte_source : public Pdb_byte_source {
     std::size_t position_ = 0;
 };
 
+// The decompressed bytes of a gzip stream (one member or several, one after the other) read
+// from another source. Bytes after the last member that do not start a member are ignored.
+// Errors: "truncated gzip data" and "corrupt gzip data" (with zlib's reason).
+class Pdb_gzip_byte_source : public Pdb_byte_source {
+  public:
+    // first_bytes: the start of the stream, already taken from compressed.
+    Pdb_gzip_byte_source(std::unique_ptr<Pdb_byte_source> compressed, std::string first_bytes);
+    ~Pdb_gzip_byte_source() override;
+    Pdb_gzip_byte_source(const Pdb_gzip_byte_source&) = delete;
+    Pdb_gzip_byte_source& operator=(const Pdb_gzip_byte_source&) = delete;
+
+    std::size_t read(char* buffer, std::size_t size) override;
+
+  private:
+    // Makes input bytes available; false at the end of the compressed source.
+    bool refill_input();
+
+    struct Inflater;  // the zlib state, kept out of this header
+    std::unique_ptr<Pdb_byte_source> compressed_;
+    std::unique_ptr<Inflater> inflater_;
+    std::vector<char> input_;
+    bool in_member_ = true;  // a member has begun and not yet ended
+    bool finished_ = false;
+};
+
+// True when the bytes start like a gzip stream (0x1f 0x8b).
+bool is_gzip_magic(const char* bytes, std::size_t size);
+
 // Yields the lines of a byte source through one reused chunk buffer.
 class Pdb_line_source {
   public:
@@ -57,6 +92,10 @@ class Pdb_line_source {
     bool is_open() const;
     // Puts the next line, without its '\n', into line; false (line emptied) at the end.
     bool get_line(std::string& line);
+    // True once the first bytes read showed a gzip stream.
+    bool is_gzip() const;
+    // Why the input ended early (for example truncated gzip data); empty when all is well.
+    std::string get_error() const;
 
   private:
     // Refills the buffer; false when the byte source is exhausted.
@@ -67,4 +106,6 @@ class Pdb_line_source {
     std::size_t begin_ = 0;  // first unread byte in buffer_
     std::size_t end_ = 0;    // one past the last valid byte in buffer_
     bool exhausted_ = false;
+    bool compression_checked_ = false;
+    bool is_gzip_ = false;
 };

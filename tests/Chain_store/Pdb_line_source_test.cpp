@@ -2,6 +2,7 @@
 #include "foundation/Chain_store/Pdb_line_source.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -131,4 +132,108 @@ TEST(PdbLineSource, KeepsTheFirstMebibyteOfAnOverlongLine) {
     ASSERT_TRUE(source.get_line(line));
     EXPECT_EQ(line, "END");
     EXPECT_FALSE(source.get_line(line));
+}
+
+namespace {
+
+// text as one gzip member, as gzip(1) writes it.
+std::string gzip_member(const std::string& text) {
+    z_stream z{};
+    EXPECT_EQ(
+        deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY),
+        Z_OK);
+    std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    return out;
+}
+
+}  // namespace
+
+TEST(PdbLineSource, GzipInputGivesTheLinesOfItsText) {
+    const std::string text = random_text(200000);
+    const auto expected = lines_by_getline(text);
+    const std::string first = text.substr(0, 77777);
+    const std::string rest = text.substr(77777);
+    const struct {
+        const char* why;
+        std::string bytes;
+    } cases[] = {
+        {"one member", gzip_member(text)},
+        {"two members, as cat a.gz b.gz writes them", gzip_member(first) + gzip_member(rest)},
+        {"bytes after the last member are ignored", gzip_member(text) + std::string(7, '\0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        Pdb_line_source trickle(std::make_unique<Trickling_byte_source>(c.bytes));
+        EXPECT_EQ(lines_of(trickle), expected);
+        EXPECT_TRUE(trickle.is_gzip());
+        EXPECT_EQ(trickle.get_error(), "");
+        auto whole = Pdb_line_source::from_text(c.bytes);
+        EXPECT_EQ(lines_of(whole), expected);
+    }
+}
+
+TEST(PdbLineSource, GzipFileReadsLikeItsPlainText) {
+    const std::string text = "HEADER    TEST\nATOM      1  N   VAL A   1\nEND";
+    const auto path = std::filesystem::path(SCRATCH_ROOT) / "PdbLineSource.small.pdb.gz";
+    std::filesystem::create_directories(path.parent_path());
+    write_file(path, gzip_member(text));
+    Pdb_line_source source(path.string());
+    ASSERT_TRUE(source.is_open());
+    EXPECT_EQ(lines_of(source), lines_by_getline(text));
+    EXPECT_TRUE(source.is_gzip());
+}
+
+TEST(PdbLineSource, DamagedGzipEndsWithAReason) {
+    const std::string text = random_text(100000);
+    const std::string member = gzip_member(text);
+    std::string corrupt = member;
+    corrupt[corrupt.size() / 2] = static_cast<char>(corrupt[corrupt.size() / 2] ^ 0x55);
+    const struct {
+        const char* why;
+        std::string bytes;
+        const char* error;
+        bool is_cut;  // what came out before the end is the start of the text
+    } cases[] = {
+        {"cut in the middle", member.substr(0, member.size() / 2), "truncated gzip data", true},
+        {"cut before the trailer", member.substr(0, member.size() - 4), "truncated gzip data",
+         true},
+        {"magic bytes only", "\x1f\x8b", "truncated gzip data", true},
+        // found at the latest by the check sum at the end of the member
+        {"a flipped byte", corrupt, "corrupt gzip data", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        Pdb_line_source source(std::make_unique<Trickling_byte_source>(c.bytes));
+        const auto lines = lines_of(source);
+        EXPECT_EQ(source.get_error().rfind(c.error, 0), 0u) << source.get_error();
+        if (!c.is_cut) {
+            continue;
+        }
+        std::string joined;
+        for (const auto& line : lines) {
+            joined += line + '\n';
+        }
+        EXPECT_LE(joined.size(), text.size() + 1);
+        if (!lines.empty()) {
+            const std::string head = joined.substr(0, joined.size() - lines.back().size() - 1);
+            EXPECT_EQ(text.compare(0, head.size(), head), 0);
+        }
+    }
+}
+
+TEST(PdbLineSource, ReadingADirectoryEndsWithTheSystemReason) {
+    Pdb_line_source source(std::string(SCRATCH_ROOT));
+    std::string line;
+    if (!source.is_open()) {
+        GTEST_SKIP() << "this system does not open directories as files";
+    }
+    EXPECT_FALSE(source.get_line(line));
+    EXPECT_NE(source.get_error(), "");
 }

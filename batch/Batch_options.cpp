@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+#include "batch/Batch_options.h"
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <thread>
+
+namespace {
+
+constexpr char msg_description[] =
+    "Protein Block assignment (RMSD and RMSDA) of every protein chain of many PDB and mmCIF "
+    "files, plain or gzip-compressed.";
+constexpr char msg_version[] = "mirvox-batch 1.0";
+constexpr char msg_no_input[] = "no input: give files, directories or --list";
+
+}  // namespace
+
+int parse_batch_options(int argc, char** argv, Batch_options& options) {
+    CLI::App app{msg_description, "mirvox-batch"};
+    app.set_version_flag("--version", msg_version);
+    app.add_option("inputs", options.inputs,
+                   "PDB or mmCIF files and directories (searched recursively)");
+    app.add_option("-l,--list", options.list_file,
+                   "file listing one input path per line ('-': standard input)");
+    app.add_option("-o,--output", options.output_prefix,
+                   "output prefix: PREFIX.fasta, PREFIX.tsv, PREFIX.summary.tsv")
+        ->required();
+    std::vector<std::string> chain_lists;  // "A,B" each; split below
+    app.add_option("-c,--chain", chain_lists,
+                   "only these chains, comma-separated (author chain identifiers, '_' for a "
+                   "blank one)")
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_flag("--all-models", options.all_models, "every model, not only the first");
+    const unsigned cores = std::thread::hardware_concurrency();
+    options.threads = cores == 0 ? 1 : cores;
+    app.add_option("-j,--threads", options.threads, "worker threads (default: every core)")
+        ->check(CLI::Range(1u, 1024u));
+    app.add_flag("-q,--quiet", options.quiet, "no progress bar");
+    try {
+        app.parse(argc, argv);
+        for (const std::string& list : chain_lists) {
+            std::size_t start = 0;
+            for (std::size_t comma; (comma = list.find(',', start)) != std::string::npos;
+                 start = comma + 1) {
+                options.chains.push_back(list.substr(start, comma - start));
+            }
+            options.chains.push_back(list.substr(start));
+        }
+        if (options.inputs.empty() && options.list_file.empty()) {
+            throw CLI::ValidationError(msg_no_input);
+        }
+    } catch (const CLI::ParseError& e) {
+        const int status = app.exit(e);
+        return status == 0 ? 0 : usage_error_status;
+    }
+    return -1;
+}

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+// Protein Block assignment of one chain from its records, by the same assembly, binary chain
+// image and positioning as MIRVOX's short report, without any file. Distances in Å (RMSD)
+// and degrees (RMSDA).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "batch/Structure_records.h"
+
+// One residue of an assigned chain.
+struct Assigned_residue {
+    std::string number;      // residue number with insertion code; "***" without records
+    char aa = 'X';           // one-letter code
+    char rmsd_block = '*';   // A..P, '*' where no window is measured
+    double rmsd = 0.0;       // to the nearest block, when rmsd_block is a letter
+    char rmsda_block = '*';  // A..P, '*' where no window is measured
+    double rmsda = 0.0;      // to the nearest block, when rmsda_block is a letter
+    bool has_coord = false;
+    bool is_admissible = false;
+};
+
+// The outcome for one chain: assigned (residues filled) or skipped (reason given).
+struct Chain_assignment {
+    int model = 1;
+    std::string chain;
+    std::string skip_reason;         // empty: assigned
+    bool sequence_observed = false;  // the file gave no sequence for the chain
+    std::string sequence;            // one-letter codes
+    std::string rmsd_line;           // MIRVOX's RMSD assignment line (letters and '*')
+    std::string rmsda_line;          // MIRVOX's RMSDA assignment line
+    std::vector<Assigned_residue> residues;
+    // Windows measured by the positioning but not reported because they span a chain break.
+    int windows_across_breaks = 0;
+};
+
+// Assembles and assigns the chain (its coordinate lines are moved out of records). The
+// thresholds are MIRVOX's.
+Chain_assignment assign_chain(Chain_records& records);

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: MIT
+#include "batch/process_file.h"
+
+#include <exception>
+#include <new>
+
+#include "batch/assign_chain.h"
+#include "batch/format_results.h"
+#include "batch/read_structure_records.h"
+
+namespace {
+
+constexpr char msg_no_protein_chain[] = "no protein chain";
+constexpr char msg_out_of_memory[] = "out of memory";
+constexpr char status_ok[] = "ok";
+constexpr char status_no_chain[] = "no_chain";
+constexpr char status_failed[] = "failed";
+
+void add_message(std::string& messages, const std::string& message) {
+    if (!messages.empty()) {
+        messages += "; ";
+    }
+    messages += message;
+}
+
+std::string summary_row(const File_result& result, const std::string& format) {
+    // file format status chains_assigned chains_skipped message
+    return table_field(result.path) + '\t' + (format.empty() ? "-" : format) + '\t' +
+           result.status + '\t' + std::to_string(result.chains_assigned) + '\t' +
+           std::to_string(result.chains_skipped) + '\t' + table_field(result.message) + '\n';
+}
+
+void fill_result(const Input_file& input, const Record_selection& selection, File_result& result,
+                 std::string& format, std::string& messages) {
+    if (!input.error.empty()) {
+        result.status = status_failed;
+        messages = input.error;
+        return;
+    }
+    Structure_records records = read_structure_records(input.path, selection);
+    format = records.format;
+    if (!records.error.empty()) {
+        result.status = status_failed;
+        messages = records.error;
+        return;
+    }
+    for (Chain_records& chain_records : records.chains) {
+        const Chain_assignment chain = assign_chain(chain_records);
+        if (!chain.skip_reason.empty()) {
+            ++result.chains_skipped;
+            add_message(messages, "model " + std::to_string(chain.model) + " chain " + chain.chain +
+                                      ": " + chain.skip_reason);
+            continue;
+        }
+        ++result.chains_assigned;
+        result.residues += static_cast<long>(chain.residues.size());
+        append_fasta_records(result.fasta, input.path, chain);
+        append_residue_rows(result.rows, input.path, chain);
+    }
+    for (const std::string& note : records.notes) {
+        add_message(messages, note);
+    }
+    if (result.chains_assigned > 0) {
+        result.status = status_ok;
+    } else {
+        result.status = status_no_chain;
+        if (records.chains.empty() && selection.chains.empty()) {
+            add_message(messages, msg_no_protein_chain);
+        }
+    }
+}
+
+}  // namespace
+
+File_result process_file(const Input_file& input, const Record_selection& selection) {
+    File_result result;
+    result.path = input.path;
+    std::string format;
+    std::string messages;
+    try {
+        fill_result(input, selection, result, format, messages);
+    } catch (const std::bad_alloc&) {
+        result = File_result();
+        result.path = input.path;
+        result.status = status_failed;
+        messages = msg_out_of_memory;
+    } catch (const std::exception& e) {
+        result = File_result();
+        result.path = input.path;
+        result.status = status_failed;
+        messages = e.what();
+    }
+    result.message = messages;
+    result.summary = summary_row(result, format);
+    return result;
+}

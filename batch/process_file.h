@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+// One input file of the batch from reading to its output text: never throws, never prints.
+#pragma once
+
+#include <string>
+
+#include "batch/Structure_records.h"
+#include "batch/list_input_files.h"
+
+// The outcome of one file: its summary row and its FASTA and table text.
+struct File_result {
+    std::string path;
+    std::string status;  // "ok" (a chain assigned), "no_chain" or "failed"
+    int chains_assigned = 0;
+    int chains_skipped = 0;
+    long residues = 0;    // residues of the assigned chains
+    std::string message;  // why the file failed, chains skipped, chains not found
+    std::string fasta;    // records for PREFIX.fasta
+    std::string rows;     // rows for PREFIX.tsv
+    std::string summary;  // the row for PREFIX.summary.tsv
+};
+
+// Reads, assigns and formats every selected chain of the file.
+File_result process_file(const Input_file& input, const Record_selection& selection);

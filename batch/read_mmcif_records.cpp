@@ -1,0 +1,223 @@
+// SPDX-License-Identifier: MIT
+#include "batch/read_mmcif_records.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <gemmi/mmcif.hpp>
+#include <gemmi/polyheur.hpp>
+#include <utility>
+
+#include "batch/parse_cif_document.h"
+#include "foundation/Chain_store/pdb_records.h"
+
+namespace {
+
+constexpr char msg_no_blocks[] = "mmCIF file without a data block";
+constexpr char msg_no_atoms[] = "mmCIF file without atoms (no _atom_site records)";
+constexpr char msg_not_read[] = "mmCIF not read: ";
+constexpr char msg_chain_absent[] = "chain not in file: ";
+constexpr char msg_number_too_long[] =
+    "residue number and insertion code do not fit PDB columns 23-27: ";
+constexpr char msg_coordinate_too_long[] = "coordinate does not fit PDB columns 31-54";
+
+constexpr char alt_loc_kept = 'A';       // conformation kept besides atoms without one
+constexpr char rendered_chain_ID = 'A';  // chain column of the rendered records of one chain
+constexpr std::size_t residue_name_columns = 3;  // PDB cols 18-20
+constexpr char blank_chain_name[] = "_";
+
+// Residues of the polymer; where the file types no entity, every residue may belong to it.
+bool is_polymer_residue(const gemmi::Residue& residue) {
+    return residue.entity_type == gemmi::EntityType::Polymer ||
+           residue.entity_type == gemmi::EntityType::Unknown;
+}
+
+// A protein residue has a CA atom (a calcium ion's name is "CA" in mmCIF too, but it is
+// never part of a polymer).
+bool has_CA_atom(const gemmi::Residue& residue) {
+    return std::any_of(residue.atoms.begin(), residue.atoms.end(),
+                       [](const gemmi::Atom& atom) { return atom.name == "CA"; });
+}
+
+// Residue number and insertion code as PDB columns 23-27 hold them (number right-justified in
+// 23-26, code in 27); a number wider than four columns fills 23-27 when it has no code.
+bool residue_number_columns(const gemmi::Residue& residue, std::string& columns) {
+    const std::string number = residue.seqid.num.str();
+    const char code = residue.seqid.icode == '\0' ? ' ' : residue.seqid.icode;
+    if (number.size() <= 4) {
+        columns = std::string(4 - number.size(), ' ') + number + code;
+        return true;
+    }
+    if (number.size() == 5 && code == ' ') {
+        columns = number;
+        return true;
+    }
+    return false;
+}
+
+// One atom site as a PDB coordinate record (cols 1-6 record name, 13-16 atom name,
+// 17 altLoc, 18-20 residue name, 22 chain, 23-27 number + code, 31-54 x, y, z).
+bool render_atom(const gemmi::Residue& residue, const std::string& number_columns,
+                 const gemmi::Atom& atom, std::string& line) {
+    char coordinates[64];
+    const int width = std::snprintf(coordinates, sizeof coordinates, "%8.3f%8.3f%8.3f", atom.pos.x,
+                                    atom.pos.y, atom.pos.z);
+    if (width != 24) {
+        return false;
+    }
+    const std::string atom_columns =
+        atom.name.size() >= 4 ? atom.name.substr(0, 4) : " " + atom.name;
+    line = residue.het_flag == 'H' ? "HETATM" : "ATOM  ";
+    line += "     ";  // cols 7-11: serial number, not read
+    line += ' ';
+    line += atom_columns;
+    line.append(4 - std::min<std::size_t>(4, atom_columns.size()), ' ');
+    line += atom.altloc == '\0' ? ' ' : atom.altloc;
+    std::string name = residue.name.substr(0, residue_name_columns);
+    name.insert(0, residue_name_columns - name.size(), ' ');
+    line += name;
+    line += ' ';
+    line += rendered_chain_ID;
+    line += number_columns;
+    line += "   ";  // cols 28-30
+    line += coordinates;
+    return true;
+}
+
+// The chain's sequence from _entity_poly_seq of its polymer entity: the first monomer of
+// each position (a point of microheterogeneity lists several), cut to PDB's three columns.
+std::vector<std::string> entity_sequence(const gemmi::Structure& structure,
+                                         const std::string& entity_id) {
+    std::vector<std::string> sequence;
+    const gemmi::Entity* entity = structure.get_entity(entity_id);
+    if (entity == nullptr) {
+        return sequence;
+    }
+    for (const std::string& monomers : entity->full_sequence) {
+        sequence.push_back(gemmi::Entity::first_mon(monomers).substr(0, residue_name_columns));
+    }
+    return sequence;
+}
+
+// The chain's name in the outputs: a blank author chain identifier is shown as "_".
+std::string shown_name(const std::string& name) {
+    return name.find_first_not_of(' ') == std::string::npos ? std::string(blank_chain_name) : name;
+}
+
+bool is_selected(const Record_selection& selection, const std::string& name) {
+    return selection.chains.empty() || std::find(selection.chains.begin(), selection.chains.end(),
+                                                 name) != selection.chains.end();
+}
+
+// The records of one author chain of one model (its pieces in the model's order).
+Chain_records chain_records(const gemmi::Structure& structure, const gemmi::Model& model,
+                            int model_number, const std::string& name) {
+    Chain_records records;
+    records.model = model_number;
+    records.chain = shown_name(name);
+    std::string entity_id;
+    for (const gemmi::Chain& chain : model.chains) {
+        if (chain.name != name) {
+            continue;
+        }
+        for (const gemmi::Residue& residue : chain.residues) {
+            if (!is_polymer_residue(residue)) {
+                continue;
+            }
+            if (entity_id.empty() && has_CA_atom(residue)) {
+                entity_id = residue.entity_id;
+            }
+            std::string number_columns;
+            if (!residue_number_columns(residue, number_columns)) {
+                records.problem = msg_number_too_long + residue.seqid.str();
+                return records;
+            }
+            for (const gemmi::Atom& atom : residue.atoms) {
+                std::string line;
+                if (!render_atom(residue, number_columns, atom, line)) {
+                    records.problem = msg_coordinate_too_long;
+                    return records;
+                }
+                if (is_atom_line(line, rendered_chain_ID, alt_loc_kept)) {
+                    records.atom_lines.push_back(std::move(line));
+                }
+            }
+        }
+    }
+    if (!entity_id.empty()) {
+        records.seqres = entity_sequence(structure, entity_id);
+    }
+    return records;
+}
+
+int model_number_of(const gemmi::Model& model, int ordinal) {
+    try {
+        const int number = std::stoi(model.name);
+        return number > 0 ? number : ordinal;
+    } catch (const std::exception&) {
+        return ordinal;
+    }
+}
+
+}  // namespace
+
+void read_mmcif_records(const std::string& text, const std::string& source_name,
+                        const Record_selection& selection, Structure_records& records) {
+    gemmi::Structure structure;
+    try {
+        const gemmi::cif::Document document = parse_cif_document(text, source_name);
+        if (document.blocks.empty()) {
+            records.error = msg_no_blocks;
+            return;
+        }
+        structure = gemmi::make_structure(document);
+        gemmi::add_entity_types(structure, false);
+    } catch (const std::exception& e) {
+        records.error = msg_not_read + std::string(e.what());
+        return;
+    }
+    const bool has_atoms =
+        std::any_of(structure.models.begin(), structure.models.end(), [](const gemmi::Model& m) {
+            return std::any_of(m.chains.begin(), m.chains.end(), [](const gemmi::Chain& c) {
+                return std::any_of(c.residues.begin(), c.residues.end(),
+                                   [](const gemmi::Residue& r) { return !r.atoms.empty(); });
+            });
+        });
+    if (!has_atoms) {
+        records.error = msg_no_atoms;
+        return;
+    }
+
+    std::vector<std::string> seen;  // chain names found in any model read
+    int ordinal = 0;
+    for (const gemmi::Model& model : structure.models) {
+        ++ordinal;
+        if (ordinal > 1 && !selection.all_models) {
+            break;
+        }
+        // Protein chains in the order of their first polymer residue with a CA atom.
+        std::vector<std::string> names;
+        for (const gemmi::Chain& chain : model.chains) {
+            if (std::find(seen.begin(), seen.end(), shown_name(chain.name)) == seen.end()) {
+                seen.push_back(shown_name(chain.name));
+            }
+            const bool is_protein = std::any_of(
+                chain.residues.begin(), chain.residues.end(),
+                [](const gemmi::Residue& r) { return is_polymer_residue(r) && has_CA_atom(r); });
+            if (is_protein && std::find(names.begin(), names.end(), chain.name) == names.end()) {
+                names.push_back(chain.name);
+            }
+        }
+        for (const std::string& name : names) {
+            if (is_selected(selection, shown_name(name))) {
+                records.chains.push_back(
+                    chain_records(structure, model, model_number_of(model, ordinal), name));
+            }
+        }
+    }
+    for (const auto& wanted : selection.chains) {
+        if (std::find(seen.begin(), seen.end(), wanted) == seen.end()) {
+            records.notes.push_back(msg_chain_absent + wanted);
+        }
+    }
+}

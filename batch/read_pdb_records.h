@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: MIT
+// Chain records of a PDB-format text, read by the same record functions as MIRVOX's chain
+// input: per chain its SEQRES block and its coordinate records up to its TER.
+#pragma once
+
+#include <string>
+
+#include "batch/Structure_records.h"
+
+// Fills records.chains (and notes) from the text of a PDB file (lines ended by '\n'). A chain
+// is a protein chain when one of its records is a CA atom. Models are the MODEL ... ENDMDL
+// blocks, each read with the lines before the first MODEL record.
+void read_pdb_records(const std::string& text, const Record_selection& selection,
+                      Structure_records& records);

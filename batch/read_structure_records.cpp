@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: MIT
+#include "batch/read_structure_records.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+#include "batch/read_mmcif_records.h"
+#include "batch/read_pdb_records.h"
+#include "foundation/Chain_store/Pdb_line_source.h"
+
+namespace {
+
+constexpr char msg_cannot_open[] = "cannot open: ";
+constexpr char msg_cannot_read[] = "cannot read: ";
+constexpr char msg_empty_file[] = "empty file";
+constexpr char msg_too_large[] = "text larger than 1 GiB";
+
+// Text kept of one file: a decompressed file may be far larger than its name suggests.
+constexpr std::size_t largest_text = std::size_t{1} << 30;
+
+// An mmCIF file starts with data_ (any case) after blank and comment lines.
+bool starts_like_mmcif(const std::string& text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (std::isspace(static_cast<unsigned char>(text[at]))) {
+            ++at;
+        } else if (text[at] == '#') {
+            at = text.find('\n', at);
+        } else {
+            break;
+        }
+    }
+    if (at >= text.size() || text.size() - at < 5) {
+        return false;
+    }
+    std::string word = text.substr(at, 5);
+    for (char& c : word) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return word == "data_";
+}
+
+}  // namespace
+
+Structure_records read_structure_records(const std::string& path,
+                                         const Record_selection& selection) {
+    Structure_records records;
+    auto file = std::make_unique<Pdb_file_byte_source>(path);
+    if (!file->is_open()) {
+        records.error = msg_cannot_open + file->get_error();
+        return records;
+    }
+    // The text once, each line cut to the line source's longest line and ended by '\n'.
+    std::error_code size_error;
+    const auto file_size = std::filesystem::file_size(path, size_error);
+    Pdb_line_source source(std::move(file));
+    std::string text;
+    if (!size_error) {
+        text.reserve(std::min<std::size_t>(static_cast<std::size_t>(file_size) + 1, largest_text));
+    }
+    bool has_bytes = false;
+    for (std::string line; source.get_line(line);) {
+        has_bytes = true;
+        if (text.size() + line.size() + 1 > largest_text) {
+            records.error = msg_too_large;
+            return records;
+        }
+        text += line;
+        text += '\n';
+    }
+    if (!source.get_error().empty()) {
+        records.error = msg_cannot_read + source.get_error();
+        return records;
+    }
+    if (!has_bytes) {
+        records.error = msg_empty_file;
+        return records;
+    }
+    const std::string compression = source.is_gzip() ? ".gz" : "";
+    if (starts_like_mmcif(text)) {
+        records.format = "mmcif" + compression;
+        read_mmcif_records(text, path, selection, records);
+    } else {
+        records.format = "pdb" + compression;
+        read_pdb_records(text, selection, records);
+    }
+    return records;
+}

@@ -1,0 +1,231 @@
+// SPDX-License-Identifier: MIT
+#include "batch/run_batch.h"
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "batch/Batch_options.h"
+#include "batch/Progress_bar.h"
+#include "batch/format_results.h"
+#include "batch/list_input_files.h"
+#include "batch/process_file.h"
+
+namespace {
+
+constexpr char msg_prefix[] = "mirvox-batch: ";
+constexpr char msg_cannot_read_list[] = "cannot read the list ";
+constexpr char msg_cannot_create[] = "cannot create ";
+constexpr char msg_cannot_write[] = "cannot write ";
+constexpr char msg_no_files[] = "no structure files found";
+
+constexpr int failure_status = 1;
+constexpr int malloc_keep_bytes = 256 * 1024 * 1024;  // freed memory kept, blocks not mapped
+constexpr int malloc_pad_bytes = 16 * 1024 * 1024;    // the heap grows in these steps
+constexpr std::size_t results_ahead_per_thread = 4;   // bounds the results held out of order
+
+// The three output files, written in input order.
+class Batch_outputs {
+  public:
+    explicit Batch_outputs(const std::string& prefix)
+        : names_{prefix + ".fasta", prefix + ".tsv", prefix + ".summary.tsv"} {
+        for (int i = 0; i < 3; ++i) {
+            files_[i].open(names_[i], std::ios::out | std::ios::binary | std::ios::trunc);
+        }
+        files_[1] << residue_table_header;
+        files_[2] << summary_table_header;
+    }
+    // The name of the first file not created, or empty.
+    std::string not_created() const {
+        for (int i = 0; i < 3; ++i) {
+            if (!files_[i].is_open()) {
+                return names_[i];
+            }
+        }
+        return std::string();
+    }
+    void write(const File_result& result) {
+        files_[0] << result.fasta;
+        files_[1] << result.rows;
+        files_[2] << result.summary;
+    }
+    // The name of the first file not written whole, or empty.
+    std::string close() {
+        std::string failed;
+        for (int i = 0; i < 3; ++i) {
+            files_[i].close();
+            if (!files_[i] && failed.empty()) {
+                failed = names_[i];
+            }
+        }
+        return failed;
+    }
+
+  private:
+    std::string names_[3];
+    std::ofstream files_[3];
+};
+
+// Results finished by the workers, handed to the writer in input order. A worker does not
+// start a file more than `ahead` places past the next one to write.
+class Ordered_results {
+  public:
+    Ordered_results(std::size_t total, std::size_t ahead) : total_(total), ahead_(ahead) {}
+
+    // The next file to process, or total when none is left.
+    std::size_t claim() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        space_.wait(lock, [this] { return next_claim_ < next_write_ + ahead_; });
+        return next_claim_ < total_ ? next_claim_++ : total_;
+    }
+    void put(std::size_t index, File_result result) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ready_.emplace(index, std::move(result));
+        }
+        done_.notify_one();
+    }
+    // Waits for the next result in order (up to the timeout); false when not there yet.
+    bool take_next(File_result& result, std::chrono::milliseconds timeout) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!done_.wait_for(lock, timeout, [this] { return ready_.count(next_write_) != 0; })) {
+            return false;
+        }
+        auto found = ready_.find(next_write_);
+        result = std::move(found->second);
+        ready_.erase(found);
+        ++next_write_;
+        lock.unlock();
+        space_.notify_all();
+        return true;
+    }
+
+  private:
+    std::size_t total_;
+    std::size_t ahead_;
+    std::mutex mutex_;
+    std::condition_variable space_;
+    std::condition_variable done_;
+    std::map<std::size_t, File_result> ready_;
+    std::size_t next_claim_ = 0;
+    std::size_t next_write_ = 0;
+};
+
+bool read_list(const std::string& list_file, std::vector<std::string>& paths) {
+    if (list_file == "-") {
+        const auto listed = read_path_list(std::cin);
+        paths.insert(paths.end(), listed.begin(), listed.end());
+        return true;
+    }
+    std::ifstream in(list_file);
+    if (!in) {
+        return false;
+    }
+    const auto listed = read_path_list(in);
+    paths.insert(paths.end(), listed.begin(), listed.end());
+    return true;
+}
+
+}  // namespace
+
+int run_batch(int argc, char** argv) {
+    // Freed memory stays with the process for the next file: a chain's records are many small
+    // blocks, and giving them back to the system only to fault them in again costs more than
+    // the assignment of a short chain.
+    mallopt(M_TRIM_THRESHOLD, malloc_keep_bytes);
+    mallopt(M_TOP_PAD, malloc_pad_bytes);
+    mallopt(M_MMAP_THRESHOLD, malloc_keep_bytes);
+
+    Batch_options options;
+    const int parsed = parse_batch_options(argc, argv, options);
+    if (parsed >= 0) {
+        return parsed;
+    }
+    std::vector<std::string> paths = options.inputs;
+    if (!options.list_file.empty() && !read_list(options.list_file, paths)) {
+        std::cerr << msg_prefix << msg_cannot_read_list << options.list_file << std::endl;
+        return usage_error_status;
+    }
+    const std::vector<Input_file> inputs = list_input_files(paths);
+
+    Batch_outputs outputs(options.output_prefix);
+    const std::string not_created = outputs.not_created();
+    if (!not_created.empty()) {
+        std::cerr << msg_prefix << msg_cannot_create << not_created << std::endl;
+        return usage_error_status;
+    }
+
+    Record_selection selection;
+    selection.chains = options.chains;
+    selection.all_models = options.all_models;
+
+    const std::size_t total = inputs.size();
+    const std::size_t thread_count = std::max<std::size_t>(1, options.threads);
+    Ordered_results results(total, thread_count * results_ahead_per_thread);
+    std::vector<std::thread> workers;
+    for (std::size_t t = 0; t < thread_count && t < total; ++t) {
+        workers.emplace_back([&] {
+            for (std::size_t i = results.claim(); i < total; i = results.claim()) {
+                results.put(i, process_file(inputs[i], selection));
+            }
+        });
+    }
+
+    Progress_bar progress(std::cerr, !options.quiet && isatty(STDERR_FILENO) != 0, total);
+    std::size_t written = 0;
+    long chains = 0;
+    long skipped = 0;
+    std::size_t failed = 0;
+    std::size_t without_chain = 0;
+    while (written < total) {
+        File_result result;
+        if (results.take_next(result, std::chrono::milliseconds(200))) {
+            outputs.write(result);
+            ++written;
+            chains += result.chains_assigned;
+            skipped += result.chains_skipped;
+            if (result.status == "failed") {
+                ++failed;
+            } else if (result.status != "ok") {
+                ++without_chain;
+            }
+            if (result.status != "ok" && !options.quiet) {
+                progress.clear();
+                std::cerr << msg_prefix << result.path << ": " << result.status << ": "
+                          << result.message << std::endl;
+            }
+        }
+        progress.update(written, chains);
+    }
+    for (auto& worker : workers) {
+        worker.join();
+    }
+    if (total > 0) {
+        progress.finish();
+    }
+
+    int status = failed + without_chain == 0 ? 0 : failure_status;
+    const std::string not_written = outputs.close();
+    if (!not_written.empty()) {
+        std::cerr << msg_prefix << msg_cannot_write << not_written << std::endl;
+        status = failure_status;
+    }
+    if (total == 0) {
+        std::cerr << msg_prefix << msg_no_files << std::endl;
+        status = failure_status;
+    }
+    // files (ok, without chain, failed), chains assigned, chains skipped
+    std::cout << total << " files: " << total - failed - without_chain << " ok, " << without_chain
+              << " without chain, " << failed << " failed; " << chains << " chains assigned, "
+              << skipped << " skipped" << std::endl;
+    return status;
+}
