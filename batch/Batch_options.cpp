@@ -12,6 +12,7 @@ constexpr char msg_description[] =
     "files, plain or gzip-compressed.";
 constexpr char msg_version[] = "mirvox-batch 1.0";
 constexpr char msg_no_input[] = "no input: give files, directories or --list";
+constexpr char msg_no_output[] = "--output is required";
 
 }  // namespace
 
@@ -23,8 +24,7 @@ int parse_batch_options(int argc, char** argv, Batch_options& options) {
     app.add_option("-l,--list", options.list_file,
                    "file listing one input path per line ('-': standard input)");
     app.add_option("-o,--output", options.output_prefix,
-                   "output prefix: PREFIX.fasta, PREFIX.tsv, PREFIX.summary.tsv")
-        ->required();
+                   "output prefix: PREFIX.fasta, PREFIX.tsv, PREFIX.summary.tsv");
     std::vector<std::string> chain_lists;  // "A,B" each; split below
     app.add_option("-c,--chain", chain_lists,
                    "only these chains, comma-separated (author chain identifiers, '_' for a "
@@ -37,6 +37,14 @@ int parse_batch_options(int argc, char** argv, Batch_options& options) {
     app.add_option("-j,--threads", options.threads, "worker threads (default: every core)")
         ->check(CLI::Range(1u, 1024u));
     app.add_flag("-q,--quiet", options.quiet, "no progress bar");
+    app.add_option("--counts", options.counts_prefix,
+                   "per chain, position and method: models with each block, and Neq, in "
+                   "PREFIX.counts.tsv (with --all-models: over the ensemble)");
+    app.add_option("--svg", options.svg_prefix,
+                   "per chain and method a block map and a block-frequency plot with Neq: "
+                   "PREFIX.<file>.<chain>.<RMSD|RMSDA>.<map|logo>.svg");
+    app.add_flag("--print-inputs", options.print_inputs,
+                 "print the input files, one per line in processing order, and stop");
     try {
         app.parse(argc, argv);
         for (const std::string& list : chain_lists) {
@@ -49,6 +57,9 @@ int parse_batch_options(int argc, char** argv, Batch_options& options) {
         }
         if (options.inputs.empty() && options.list_file.empty()) {
             throw CLI::ValidationError(msg_no_input);
+        }
+        if (options.output_prefix.empty() && !options.print_inputs) {
+            throw CLI::RequiredError(msg_no_output);
         }
     } catch (const CLI::ParseError& e) {
         const int status = app.exit(e);

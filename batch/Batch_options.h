@@ -13,6 +13,9 @@ struct Batch_options {
     bool all_models = false;          // --all-models
     unsigned threads = 0;             // -j: worker threads
     bool quiet = false;               // --quiet: no progress bar
+    bool print_inputs = false;        // --print-inputs: list the input files and stop
+    std::string counts_prefix;        // --counts: PREFIX.counts.tsv
+    std::string svg_prefix;           // --svg: PREFIX.<file>.<chain>.<method>.<map|logo>.svg
 };
 
 // Exit status of a usage error.

@@ -30,8 +30,9 @@ std::string summary_row(const File_result& result, const std::string& format) {
            std::to_string(result.chains_skipped) + '\t' + table_field(result.message) + '\n';
 }
 
-void fill_result(const Input_file& input, const Record_selection& selection, File_result& result,
-                 std::string& format, std::string& messages) {
+void fill_result(const Input_file& input, const Record_selection& selection,
+                 const Ensemble_request& ensemble, File_result& result, std::string& format,
+                 std::string& messages) {
     if (!input.error.empty()) {
         result.status = status_failed;
         messages = input.error;
@@ -44,8 +45,12 @@ void fill_result(const Input_file& input, const Record_selection& selection, Fil
         messages = records.error;
         return;
     }
+    // The models of a chain are counted together, so the file's assignments are kept until
+    // its last chain when counts or pictures are asked for.
+    const bool keep = ensemble.counts || ensemble.pictures;
+    std::vector<Chain_assignment> kept;
     for (Chain_records& chain_records : records.chains) {
-        const Chain_assignment chain = assign_chain(chain_records);
+        Chain_assignment chain = assign_chain(chain_records);
         if (!chain.skip_reason.empty()) {
             ++result.chains_skipped;
             add_message(messages, "model " + std::to_string(chain.model) + " chain " + chain.chain +
@@ -56,6 +61,13 @@ void fill_result(const Input_file& input, const Record_selection& selection, Fil
         result.residues += static_cast<long>(chain.residues.size());
         append_fasta_records(result.fasta, input.path, chain);
         append_residue_rows(result.rows, input.path, chain);
+        if (keep) {
+            kept.push_back(std::move(chain));
+        }
+    }
+    if (keep) {
+        append_ensemble_outputs(input.path, kept, ensemble.counts ? &result.counts : nullptr,
+                                ensemble.pictures ? &result.pictures : nullptr);
     }
     for (const std::string& note : records.notes) {
         add_message(messages, note);
@@ -72,13 +84,14 @@ void fill_result(const Input_file& input, const Record_selection& selection, Fil
 
 }  // namespace
 
-File_result process_file(const Input_file& input, const Record_selection& selection) {
+File_result process_file(const Input_file& input, const Record_selection& selection,
+                         const Ensemble_request& ensemble) {
     File_result result;
     result.path = input.path;
     std::string format;
     std::string messages;
     try {
-        fill_result(input, selection, result, format, messages);
+        fill_result(input, selection, ensemble, result, format, messages);
     } catch (const std::bad_alloc&) {
         result = File_result();
         result.path = input.path;

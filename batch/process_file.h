@@ -3,8 +3,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "batch/Structure_records.h"
+#include "batch/ensemble_outputs.h"
 #include "batch/list_input_files.h"
 
 // The outcome of one file: its summary row and its FASTA and table text.
@@ -13,12 +15,21 @@ struct File_result {
     std::string status;  // "ok" (a chain assigned), "no_chain" or "failed"
     int chains_assigned = 0;
     int chains_skipped = 0;
-    long residues = 0;    // residues of the assigned chains
-    std::string message;  // why the file failed, chains skipped, chains not found
-    std::string fasta;    // records for PREFIX.fasta
-    std::string rows;     // rows for PREFIX.tsv
-    std::string summary;  // the row for PREFIX.summary.tsv
+    long residues = 0;                  // residues of the assigned chains
+    std::string message;                // why the file failed, chains skipped, chains not found
+    std::string fasta;                  // records for PREFIX.fasta
+    std::string rows;                   // rows for PREFIX.tsv
+    std::string summary;                // the row for PREFIX.summary.tsv
+    std::string counts;                 // rows for the counts table (when asked for)
+    std::vector<Svg_picture> pictures;  // when asked for
+};
+
+// Which outputs beyond the FASTA records and the tables a file's result carries.
+struct Ensemble_request {
+    bool counts = false;
+    bool pictures = false;
 };
 
 // Reads, assigns and formats every selected chain of the file.
-File_result process_file(const Input_file& input, const Record_selection& selection);
+File_result process_file(const Input_file& input, const Record_selection& selection,
+                         const Ensemble_request& ensemble = Ensemble_request());

@@ -33,35 +33,64 @@ constexpr int malloc_keep_bytes = 256 * 1024 * 1024;  // freed memory kept, bloc
 constexpr int malloc_pad_bytes = 16 * 1024 * 1024;    // the heap grows in these steps
 constexpr std::size_t results_ahead_per_thread = 4;   // bounds the results held out of order
 
-// The three output files, written in input order.
+// The output files, written in input order: the FASTA records, the residue and summary
+// tables, and when asked for the counts table and the pictures (a file each).
 class Batch_outputs {
   public:
-    explicit Batch_outputs(const std::string& prefix)
-        : names_{prefix + ".fasta", prefix + ".tsv", prefix + ".summary.tsv"} {
-        for (int i = 0; i < 3; ++i) {
-            files_[i].open(names_[i], std::ios::out | std::ios::binary | std::ios::trunc);
+    Batch_outputs(const std::string& prefix, const std::string& counts_prefix,
+                  const std::string& svg_prefix)
+        : names_{prefix + ".fasta", prefix + ".tsv", prefix + ".summary.tsv",
+                 counts_prefix.empty() ? std::string() : counts_prefix + ".counts.tsv"},
+          svg_prefix_(svg_prefix) {
+        for (int i = 0; i < file_count; ++i) {
+            if (!names_[i].empty()) {
+                files_[i].open(names_[i], std::ios::out | std::ios::binary | std::ios::trunc);
+            }
         }
         files_[1] << residue_table_header;
         files_[2] << summary_table_header;
+        if (files_[3].is_open()) {
+            files_[3] << counts_table_header();
+        }
     }
     // The name of the first file not created, or empty.
     std::string not_created() const {
-        for (int i = 0; i < 3; ++i) {
-            if (!files_[i].is_open()) {
+        for (int i = 0; i < file_count; ++i) {
+            if (!names_[i].empty() && !files_[i].is_open()) {
                 return names_[i];
             }
         }
         return std::string();
     }
-    void write(const File_result& result) {
+    // Writes the file's part of every output; false (name of the picture in failed) when a
+    // picture cannot be written.
+    bool write(const File_result& result, std::string& failed) {
         files_[0] << result.fasta;
         files_[1] << result.rows;
         files_[2] << result.summary;
+        if (files_[3].is_open()) {
+            files_[3] << result.counts;
+        }
+        bool written = true;
+        for (const Svg_picture& picture : result.pictures) {
+            const std::string name = svg_prefix_ + picture.name;
+            std::ofstream svg(name, std::ios::out | std::ios::binary | std::ios::trunc);
+            svg << picture.text;
+            svg.close();
+            if (!svg && written) {
+                failed = name;
+                written = false;
+            }
+        }
+        return written;
     }
     // The name of the first file not written whole, or empty.
     std::string close() {
         std::string failed;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < file_count; ++i) {
+            if (names_[i].empty()) {
+                continue;
+            }
             files_[i].close();
             if (!files_[i] && failed.empty()) {
                 failed = names_[i];
@@ -71,8 +100,10 @@ class Batch_outputs {
     }
 
   private:
-    std::string names_[3];
-    std::ofstream files_[3];
+    static constexpr int file_count = 4;
+    std::string names_[file_count];
+    std::ofstream files_[file_count];
+    std::string svg_prefix_;
 };
 
 // Results finished by the workers, handed to the writer in input order. A worker does not
@@ -156,8 +187,16 @@ int run_batch(int argc, char** argv) {
         return usage_error_status;
     }
     const std::vector<Input_file> inputs = list_input_files(paths);
+    if (options.print_inputs) {
+        // The inputs exactly as a run names and orders them, for a workflow that shards them.
+        for (const Input_file& input : inputs) {
+            std::cout << input.path << '\n';
+        }
+        std::cout.flush();
+        return std::cout ? 0 : failure_status;
+    }
 
-    Batch_outputs outputs(options.output_prefix);
+    Batch_outputs outputs(options.output_prefix, options.counts_prefix, options.svg_prefix);
     const std::string not_created = outputs.not_created();
     if (!not_created.empty()) {
         std::cerr << msg_prefix << msg_cannot_create << not_created << std::endl;
@@ -167,6 +206,9 @@ int run_batch(int argc, char** argv) {
     Record_selection selection;
     selection.chains = options.chains;
     selection.all_models = options.all_models;
+    Ensemble_request ensemble;
+    ensemble.counts = !options.counts_prefix.empty();
+    ensemble.pictures = !options.svg_prefix.empty();
 
     const std::size_t total = inputs.size();
     const std::size_t thread_count = std::max<std::size_t>(1, options.threads);
@@ -175,7 +217,7 @@ int run_batch(int argc, char** argv) {
     for (std::size_t t = 0; t < thread_count && t < total; ++t) {
         workers.emplace_back([&] {
             for (std::size_t i = results.claim(); i < total; i = results.claim()) {
-                results.put(i, process_file(inputs[i], selection));
+                results.put(i, process_file(inputs[i], selection, ensemble));
             }
         });
     }
@@ -186,10 +228,14 @@ int run_batch(int argc, char** argv) {
     long skipped = 0;
     std::size_t failed = 0;
     std::size_t without_chain = 0;
+    std::string picture_not_written;
     while (written < total) {
         File_result result;
         if (results.take_next(result, std::chrono::milliseconds(200))) {
-            outputs.write(result);
+            std::string picture;
+            if (!outputs.write(result, picture) && picture_not_written.empty()) {
+                picture_not_written = picture;
+            }
             ++written;
             chains += result.chains_assigned;
             skipped += result.chains_skipped;
@@ -214,7 +260,10 @@ int run_batch(int argc, char** argv) {
     }
 
     int status = failed + without_chain == 0 ? 0 : failure_status;
-    const std::string not_written = outputs.close();
+    std::string not_written = outputs.close();
+    if (not_written.empty()) {
+        not_written = picture_not_written;
+    }
     if (!not_written.empty()) {
         std::cerr << msg_prefix << msg_cannot_write << not_written << std::endl;
         status = failure_status;

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: MIT
+#include "batch/ensemble_outputs.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "batch/format_results.h"
+#include "ensemble/Block_counts.h"
+#include "ensemble/svg_pictures.h"
+
+namespace {
+
+constexpr char method_rmsd[] = "RMSD";
+constexpr char method_rmsda[] = "RMSDA";
+constexpr char no_number[] = "***";
+
+// A piece of a file name: letters, digits, '.', '-' and '_' kept, anything else '_', so no
+// input path or chain name can lead the picture outside the prefix's directory.
+std::string file_name_part(const std::string& text) {
+    std::string part;
+    for (const char c : text) {
+        const bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                          (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+        part += safe ? c : '_';
+    }
+    return part.empty() || part == "." || part == ".." ? "_" + part : part;
+}
+
+std::string base_name(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void add_model(const Chain_assignment& chain, Block_counts& rmsd, Block_counts& rmsda) {
+    std::vector<std::string> keys;
+    std::vector<std::string> labels;
+    std::string sequence;
+    std::string rmsd_blocks;
+    std::string rmsda_blocks;
+    for (std::size_t i = 0; i < chain.residues.size(); ++i) {
+        const Assigned_residue& r = chain.residues[i];
+        const bool numbered = r.has_coord && r.number != no_number;
+        if (chain.sequence_observed) {
+            // Without a sequence from the file the residues are those observed: the residue
+            // number says which residue of another model a residue is.
+            keys.push_back(r.number);
+        } else {
+            keys.push_back(std::to_string(i));
+        }
+        labels.push_back(numbered ? r.number : std::string());
+        sequence += r.aa;
+        rmsd_blocks += r.rmsd_block;
+        rmsda_blocks += r.rmsda_block;
+    }
+    rmsd.add_model(keys, labels, sequence, rmsd_blocks);
+    rmsda.add_model(keys, labels, sequence, rmsda_blocks);
+}
+
+}  // namespace
+
+std::string counts_table_header() {
+    std::ostringstream header;
+    write_counts_header(header);
+    return header.str();
+}
+
+void append_ensemble_outputs(const std::string& file, const std::vector<Chain_assignment>& chains,
+                             std::string* counts, std::vector<Svg_picture>* pictures) {
+    std::vector<std::string> names;
+    for (const Chain_assignment& chain : chains) {
+        if (chain.skip_reason.empty() &&
+            std::find(names.begin(), names.end(), chain.chain) == names.end()) {
+            names.push_back(chain.chain);
+        }
+    }
+    for (const std::string& name : names) {
+        Block_counts rmsd;
+        Block_counts rmsda;
+        for (const Chain_assignment& chain : chains) {
+            if (chain.skip_reason.empty() && chain.chain == name) {
+                add_model(chain, rmsd, rmsda);
+            }
+        }
+        const std::string field = table_field(file);
+        const std::string chain_field = table_field(name);
+        if (counts != nullptr) {
+            std::ostringstream rows;
+            write_counts_rows(rows, field, chain_field, method_rmsd, rmsd);
+            write_counts_rows(rows, field, chain_field, method_rmsda, rmsda);
+            *counts += rows.str();
+        }
+        if (pictures != nullptr) {
+            const std::string stem =
+                "." + file_name_part(base_name(file)) + "." + file_name_part(name) + ".";
+            const struct {
+                const char* method;
+                const Block_counts& counts;
+            } methods[] = {{method_rmsd, rmsd}, {method_rmsda, rmsda}};
+            for (const auto& m : methods) {
+                const std::string title = field + " chain " + chain_field + ", " + m.method + ", " +
+                                          std::to_string(m.counts.get_number_of_models()) +
+                                          " model(s)";
+                std::ostringstream map;
+                write_block_map_svg(map, m.counts, title);
+                pictures->push_back({stem + m.method + ".map.svg", map.str()});
+                std::ostringstream logo;
+                write_block_logo_svg(logo, m.counts, title);
+                pictures->push_back({stem + m.method + ".logo.svg", logo.str()});
+            }
+        }
+    }
+}

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+// The ensemble outputs of one input file: block counts with Neq per chain, position and method
+// (rows of PREFIX.counts.tsv) and the two pictures per chain and method (SVG documents).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "batch/assign_chain.h"
+
+// One SVG document and the part of its file name after the prefix.
+struct Svg_picture {
+    std::string name;  // ".<file>.<chain>.<method>.<map|logo>.svg"
+    std::string text;
+};
+
+// Header line of PREFIX.counts.tsv (with its '\n').
+std::string counts_table_header();
+
+// The models of each chain of the file, chains in the order they first appear. Positions
+// align by SEQRES index where the file gives a sequence, else by residue number with
+// insertion code, so a residue missing from one model is unassigned there, never shifted.
+// Appends the count rows to counts (when counts is not null) and the pictures to pictures
+// (when pictures is not null).
+void append_ensemble_outputs(const std::string& file, const std::vector<Chain_assignment>& chains,
+                             std::string* counts, std::vector<Svg_picture>* pictures);
