@@ -32,7 +32,7 @@ void Block_counts::add_model(const std::vector<std::string>& keys,
             positions_.push_back(Position{keys[r], labels[r], sequence[r], {}});
             index_by_key_.emplace(keys[r], index);
             const std::size_t at = static_cast<std::size_t>(previous + 1);
-            order_.insert(order_.begin() + previous + 1, index);
+            order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(at), index);
             place_.push_back(at);
             if (at + 1 != order_.size()) {
                 for (std::size_t p = at; p < order_.size(); ++p) {
