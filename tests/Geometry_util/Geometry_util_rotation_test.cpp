@@ -193,8 +193,9 @@ TEST(GeometryUtil, NormalizeVectorScalesToUnitLength) {
 
 TEST(GeometryUtilDeathTest, DegenerateInputsStopAtTheirAssertions) {
     double x = 0.0, y = 1e-8, z = 0.0;
+    // GCC writes "double&", Clang "double &" in the function name of the assertion line.
     EXPECT_DEATH(Geometry_util::normalize_vector(x, y, z),
-                 "void Geometry_util::normalize_vector\\(double&, double&, double&\\)");
+                 "void Geometry_util::normalize_vector\\(double ?&, double ?&, double ?&\\)");
     EXPECT_DEATH(Geometry_util::solve_sin_cos_indeterminacy(0.5, 0.5),
                  "double Geometry_util::solve_sin_cos_indeterminacy\\(double, double\\).*"
                  "fabs\\( sin_val\\*sin_val \\+ cos_val\\*cos_val - 1\\) < "
