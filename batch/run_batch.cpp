@@ -31,7 +31,10 @@ constexpr char msg_no_files[] = "no structure files found";
 constexpr int failure_status = 1;
 constexpr int malloc_keep_bytes = 256 * 1024 * 1024;  // freed memory kept, blocks not mapped
 constexpr int malloc_pad_bytes = 16 * 1024 * 1024;    // the heap grows in these steps
-constexpr std::size_t results_ahead_per_thread = 4;   // bounds the results held out of order
+// Bounds the results held out of order. A large file holds up the writer while the other
+// workers go on with small ones: with only a few places ahead they would soon wait for it.
+// A place holds one file's text output, typically tens of kB.
+constexpr std::size_t results_ahead_per_thread = 64;
 
 // The output files, written in input order: the FASTA records, the residue and summary
 // tables, and when asked for the counts table and the pictures (a file each).
