@@ -77,10 +77,10 @@ Chain_assignment assign_chain(Chain_records& records) {
     // because each superposition moves the references the next one starts from.
     std::vector<int> breaks_before(static_cast<std::size_t>(n) + 1, 0);  // unlinked pairs < r
     const double* coord = chain.get_coord_set();
-    const bool* has_coord_flags = chain.get_is_there_coord();
+    const bool* has_coord = chain.get_is_there_coord();
     for (int r = 0; r + 1 < n; ++r) {
         bool linked = false;
-        if (has_coord_flags[r] && has_coord_flags[r + 1]) {
+        if (has_coord[r] && has_coord[r + 1]) {
             // C of residue r (its coordinates 7-9) to N of residue r + 1 (1-3)
             linked = Geometry_util::distance(coord + 9 * r + 6, coord + 9 * (r + 1)) <
                      Treshold_C_N_Distance;
@@ -90,7 +90,6 @@ Chain_assignment assign_chain(Chain_records& records) {
     }
     result.sequence = chain.get_sequence();
     const std::vector<std::string> numbers = chain.get_in_chain_residue_number();
-    const bool* has_coord = chain.get_is_there_coord();
     const bool* is_admissible = chain.get_is_geometry_admissible();
     const int half = fragment_length / 2;  // residue r is the centre of window r - half
     const int windows = static_cast<int>(tables.rmsd_index.size());
