@@ -21,6 +21,8 @@ constexpr char msg_too_large[] = "text larger than 1 GiB";
 
 // Text kept of one file: a decompressed file may be far larger than its name suggests.
 constexpr std::size_t largest_text = std::size_t{1} << 30;
+// Text buffer a thread keeps for the next file.
+constexpr std::size_t kept_capacity = std::size_t{64} << 20;
 
 // An mmCIF file starts with data_ (any case) after blank and comment lines.
 bool starts_like_mmcif(const std::string& text) {
@@ -54,24 +56,31 @@ Structure_records read_structure_records(const std::string& path,
         records.error = msg_cannot_open + file->get_error();
         return records;
     }
-    // The text once, each line cut to the line source's longest line and ended by '\n'.
+    // The text once, each line cut to the line source's longest line and ended by '\n'. The
+    // buffer stays with the thread from file to file, so a mirror's files reuse its memory
+    // instead of asking the system for fresh pages each time; an unusually large one is
+    // given back.
+    thread_local std::string text;
+    struct Release_large {
+        std::string& text;
+        ~Release_large() {
+            if (text.capacity() > kept_capacity) {
+                std::string().swap(text);
+            }
+        }
+    } release{text};
+    text.clear();
     std::error_code size_error;
     const auto file_size = std::filesystem::file_size(path, size_error);
-    Pdb_line_source source(std::move(file));
-    std::string text;
     if (!size_error) {
         text.reserve(std::min<std::size_t>(static_cast<std::size_t>(file_size) + 1, largest_text));
     }
-    bool has_bytes = false;
-    for (std::string line; source.get_line(line);) {
-        has_bytes = true;
-        if (text.size() + line.size() + 1 > largest_text) {
-            records.error = msg_too_large;
-            return records;
-        }
-        text += line;
-        text += '\n';
+    Pdb_line_source source(std::move(file));
+    if (!source.append_lines(text, largest_text)) {
+        records.error = msg_too_large;
+        return records;
     }
+    const bool has_bytes = !text.empty();
     if (!source.get_error().empty()) {
         records.error = msg_cannot_read + source.get_error();
         return records;

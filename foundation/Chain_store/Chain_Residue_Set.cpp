@@ -5,7 +5,8 @@
 #include <cassert>
 #include <cctype>
 #include <iostream>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "foundation/Chain_store/Chain_sequence.h"
@@ -32,6 +33,19 @@ constexpr char msg_in_seqres[] = " in SEQRES sequence :  ";  // two trailing bla
 constexpr char alt_loc_kept = 'A';     // conformation kept besides records without one
 constexpr int identifier_column = 60;  // the file's identifier word starts at or after it
 constexpr int max_mismatches = 5;      // find_substring stops comparing a position here
+
+// The backbone records of one residue number: N, CA and C, each the last one read.
+enum Backbone_slot { slot_N = 0, slot_CA = 1, slot_C = 2 };
+struct Backbone_records {
+    Perotoptatsja atom[3];
+    bool found[3] = {false, false, false};
+    bool is_complete() const { return found[slot_N] && found[slot_CA] && found[slot_C]; }
+};
+
+// Slot of a main-chain atom name ("N", "CA" or "C").
+int backbone_slot(const std::string& atom_name) {
+    return atom_name == "N" ? slot_N : atom_name == "CA" ? slot_CA : slot_C;
+}
 
 char to_upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
@@ -112,11 +126,14 @@ Chain_Residue_Set::~Chain_Residue_Set() = default;
 
 void Chain_Residue_Set::fill_up_chain(std::vector<std::string> atom_lines, double C_N_threshold,
                                       double distance_tolerance, double angle_tolerance) {
-    // Backbone atoms by "number name" key ("52A CA"); a later record replaces an earlier one.
-    std::map<std::string, Perotoptatsja> atoms;
+    // Backbone atoms by residue number and atom name ("52A" and CA: the record that text key
+    // "52A CA" names); a later record replaces an earlier one. Numbers are words, so number
+    // and name together name one slot exactly as the joined text would.
+    std::unordered_map<std::string, Backbone_records> atoms;
+    atoms.reserve(atom_lines.size() / 4 + 1);
     std::vector<std::string> N_numbers;  // residue number of every N record, in file order
     for (const auto& line : atom_lines) {
-        const std::string atom_name = pdb_word(line, 14, 17);  // cols 14-17: atom name + altLoc
+        const std::string atom_name(pdb_word_view(line, 14, 17));  // cols 14-17: name + altLoc
         if (!is_main_chain_atom(atom_name)) {
             continue;
         }
@@ -124,12 +141,14 @@ void Chain_Residue_Set::fill_up_chain(std::vector<std::string> atom_lines, doubl
         if (!read_pdb_coordinates(line, xyz)) {
             continue;  // unreadable coordinates: the record is dropped as if absent
         }
-        const std::string residue_name = pdb_word(line, 18, 20);  // cols 18-20: residue name
-        const std::string number = pdb_word(line, 23, 27);  // cols 23-27: number + insertion code
-        atoms[number + ' ' + atom_name] =
-            Perotoptatsja(number, atom_name, residue_name, xyz[0], xyz[1], xyz[2]);
-        if (atom_name == "N") {
-            N_numbers.push_back(number);
+        const std::string residue_name(pdb_word_view(line, 18, 20));  // cols 18-20
+        std::string number(pdb_word_view(line, 23, 27));  // cols 23-27: number + insertion code
+        const int slot = backbone_slot(atom_name);
+        Backbone_records& residue = atoms[number];
+        residue.atom[slot] = Perotoptatsja(number, atom_name, residue_name, xyz[0], xyz[1], xyz[2]);
+        residue.found[slot] = true;
+        if (slot == slot_N) {
+            N_numbers.push_back(std::move(number));
         }
     }
     if (N_numbers.empty()) {
@@ -143,26 +162,27 @@ void Chain_Residue_Set::fill_up_chain(std::vector<std::string> atom_lines, doubl
     // Residues with a complete backbone, in N-record order. A repeated N record repeats its
     // number in the list, and the residue built last stands for every copy of that number.
     std::vector<std::unique_ptr<Residue>> built;
-    std::map<std::string, Residue*> residue_by_number;
-    std::vector<std::string> complete_numbers;
+    std::unordered_map<std::string, Residue*> residue_by_number;
+    std::vector<const std::string*> complete_numbers;
     for (const auto& number : N_numbers) {
-        const auto N = atoms.find(number + " N");
-        const auto CA = atoms.find(number + " CA");
-        const auto C = atoms.find(number + " C");
-        if (N == atoms.end() || CA == atoms.end() || C == atoms.end()) {
+        const auto found = atoms.find(number);
+        if (found == atoms.end() || !found->second.is_complete()) {
             continue;
         }
+        const Backbone_records& records = found->second;
         double coord[9];
-        N->second.fill_up_coord(coord);
-        CA->second.fill_up_coord(coord + 3);
-        C->second.fill_up_coord(coord + 6);
-        built.push_back(std::make_unique<Residue>(number, C->second.get_residue_name(), coord));
+        records.atom[slot_N].fill_up_coord(coord);
+        records.atom[slot_CA].fill_up_coord(coord + 3);
+        records.atom[slot_C].fill_up_coord(coord + 6);
+        built.push_back(
+            std::make_unique<Residue>(number, records.atom[slot_C].get_residue_name(), coord));
         residue_by_number[number] = built.back().get();
-        complete_numbers.push_back(number);
+        complete_numbers.push_back(&number);
     }
     std::vector<Residue*> complete;
-    for (const auto& number : complete_numbers) {
-        complete.push_back(residue_by_number[number]);
+    complete.reserve(complete_numbers.size());
+    for (const std::string* number : complete_numbers) {
+        complete.push_back(residue_by_number[*number]);
     }
 
     // Runs: maximal stretches (two residues or more) linked by the C-N distance.
@@ -205,7 +225,7 @@ void Chain_Residue_Set::fill_up_chain(std::vector<std::string> atom_lines, doubl
         }
     }
 
-    std::set<const Residue*> in_chain;
+    std::unordered_set<const Residue*> in_chain;
     for (std::size_t j = 0; j < tri_letter_sequence_by_seqres_.size(); ++j) {
         const auto found = placed.find(static_cast<int>(j));
         if (found != placed.end()) {

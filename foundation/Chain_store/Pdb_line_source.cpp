@@ -225,3 +225,58 @@ bool Pdb_line_source::get_line(std::string& line) {
         begin_ = end_;
     }
 }
+
+bool Pdb_line_source::append_lines(std::string& text, std::size_t limit) {
+    // Only the line running on from an earlier chunk can grow past longest_line: every line
+    // that starts inside a chunk and ends in it is shorter than the chunk.
+    static_assert(chunk_size <= longest_line, "a line inside one chunk is never cut");
+    std::size_t line_length = 0;  // bytes of the current, unfinished line kept so far
+    bool in_line = false;         // the current line has begun and not yet ended
+    const auto append = [&](const char* first, std::size_t count, bool open_line) {
+        // An open line's end counts against the limit as soon as part of the line is there.
+        if (text.size() + count + (open_line ? 1 : 0) > limit) {
+            return false;
+        }
+        text.append(first, count);
+        return true;
+    };
+    for (;;) {
+        if (begin_ == end_ && !fill_buffer()) {
+            return !in_line || append("\n", 1, false);  // the last line had no line end
+        }
+        const char* first = buffer_.data() + begin_;
+        const char* last = buffer_.data() + end_;
+        const char* newline = std::find(first, last, '\n');
+        if (newline == last) {  // the current line goes on into the next chunk
+            const std::size_t kept =
+                std::min(static_cast<std::size_t>(last - first), longest_line - line_length);
+            if (!append(first, kept, true)) {
+                return false;
+            }
+            line_length += kept;
+            in_line = true;
+            begin_ = end_;
+            continue;
+        }
+        // The current line ends here (cut as get_line cuts it); the whole lines after it and
+        // the start of the next one are taken as they are.
+        const std::size_t kept =
+            std::min(static_cast<std::size_t>(newline - first), longest_line - line_length);
+        if (!append(first, kept, true)) {
+            return false;
+        }
+        text += '\n';
+        const char* rest = newline + 1;
+        const char* last_newline = last - 1;
+        while (*last_newline != '\n') {
+            --last_newline;
+        }
+        const auto tail = static_cast<std::size_t>(last - (last_newline + 1));
+        if (!append(rest, static_cast<std::size_t>(last - rest), tail > 0)) {
+            return false;
+        }
+        line_length = tail;
+        in_line = tail > 0;
+        begin_ = end_;
+    }
+}

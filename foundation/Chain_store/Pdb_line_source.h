@@ -92,6 +92,10 @@ class Pdb_line_source {
     bool is_open() const;
     // Puts the next line, without its '\n', into line; false (line emptied) at the end.
     bool get_line(std::string& line);
+    // Appends every remaining line to text, each cut as get_line cuts it and ended by '\n':
+    // the text the lines give, read a chunk at a time. Stops with false as soon as text would
+    // grow beyond limit bytes (what was appended stays); true at the end of the input.
+    bool append_lines(std::string& text, std::size_t limit);
     // True once the first bytes read showed a gzip stream.
     bool is_gzip() const;
     // Why the input ended early (for example truncated gzip data); empty when all is well.

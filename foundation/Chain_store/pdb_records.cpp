@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -22,14 +23,11 @@ bool is_word_separator(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// cols 1-6: record name, the whole six characters.
+// cols 1-6: record name, the whole six characters (a shorter line has none).
 bool has_record_name(const std::string& line, const char* name) {
-    return pdb_field(line, 1, 6) == name;
-}
-
-// One column as a one-character string; empty when the line is too short to hold it.
-std::string pdb_column(const std::string& line, int column) {
-    return pdb_field(line, column, column);
+    constexpr std::size_t record_name_length = 6;
+    return line.size() >= record_name_length &&
+           std::memcmp(line.data(), name, record_name_length) == 0;
 }
 
 // The word of text at or after position, as >> into a string reads it; empty when there is
@@ -140,8 +138,24 @@ std::string pdb_field(const std::string& line, int first, int last) {
 }
 
 std::string pdb_word(const std::string& line, int first, int last) {
-    std::size_t position = 0;
-    return next_word(pdb_field(line, first, last), position);
+    return std::string(pdb_word_view(line, first, last));
+}
+
+std::string_view pdb_word_view(std::string_view line, int first, int last) {
+    if (first < 1 || last < first || static_cast<std::size_t>(first) > line.size()) {
+        return {};
+    }
+    std::string_view field = line.substr(static_cast<std::size_t>(first) - 1,
+                                         static_cast<std::size_t>(last - first) + 1);
+    std::size_t begin = 0;
+    while (begin < field.size() && is_word_separator(field[begin])) {
+        ++begin;
+    }
+    std::size_t end = begin;
+    while (end < field.size() && !is_word_separator(field[end])) {
+        ++end;
+    }
+    return field.substr(begin, end - begin);
 }
 
 bool read_pdb_coordinates(const std::string& line, double* xyz) {
@@ -153,7 +167,8 @@ bool read_pdb_coordinates(const std::string& line, double* xyz) {
     if (line.size() < z_end) {
         return false;
     }
-    const std::string range = pdb_field(line, first, last);
+    const std::string_view range = std::string_view(line).substr(
+        static_cast<std::size_t>(first) - 1, static_cast<std::size_t>(last - first) + 1);
     const char* p = range.data();
     const char* const end = p + range.size();
     double x = 0.0;
@@ -177,12 +192,15 @@ bool is_atom_line(const std::string& line, char chain_ID, int alt_loc) {
         return false;
     }
     // col 22: chain identifier; a blank one belongs to every chain.
-    const std::string chain = pdb_column(line, atom_chain_column);
-    if (chain.empty() || (chain[0] != chain_ID && chain[0] != ' ')) {
+    if (line.size() < static_cast<std::size_t>(atom_chain_column)) {
+        return false;
+    }
+    const char chain = line[atom_chain_column - 1];
+    if (chain != chain_ID && chain != ' ') {
         return false;
     }
     // col 17: alternate location indicator.
-    const char location = pdb_column(line, atom_alt_loc_column)[0];
+    const char location = line[atom_alt_loc_column - 1];
     return location == ' ' || location == alt_loc;
 }
 
@@ -199,11 +217,11 @@ bool is_seqres_line(const std::string& line, char chain_ID) {
         return false;
     }
     // col 12: chain identifier; a blank one is taken for chain A only.
-    const std::string chain = pdb_column(line, seqres_chain_column);
-    if (chain.empty()) {
+    if (line.size() < static_cast<std::size_t>(seqres_chain_column)) {
         return false;
     }
-    return chain[0] == chain_ID || (chain_ID == 'A' && chain[0] == ' ');
+    const char chain = line[seqres_chain_column - 1];
+    return chain == chain_ID || (chain_ID == 'A' && chain == ' ');
 }
 
 std::vector<std::string> get_ATOM_lines(Pdb_line_source& source, char chain_ID, char alt_loc) {
@@ -217,9 +235,11 @@ std::vector<std::string> get_ATOM_lines(Pdb_line_source& source, char chain_ID, 
             continue;
         }
         // col 22 of any record: another chain begins. A line too short for it never stops.
-        const std::string chain = pdb_column(line, atom_chain_column);
-        if (!chain.empty() && chain[0] != chain_ID && chain[0] != ' ') {
-            break;
+        if (line.size() >= static_cast<std::size_t>(atom_chain_column)) {
+            const char chain = line[atom_chain_column - 1];
+            if (chain != chain_ID && chain != ' ') {
+                break;
+            }
         }
         if (is_TER_line(line)) {
             break;

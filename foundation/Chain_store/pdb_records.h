@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/Chain_store/Pdb_line_source.h"
@@ -15,6 +16,8 @@ constexpr int pdb_line_end = 1 << 30;
 std::string pdb_field(const std::string& line, int first, int last);
 // First word (run of non-whitespace, as read by >> into a string) of columns first..last.
 std::string pdb_word(const std::string& line, int first, int last);
+// The same word as a view into line, for readers that only look at it.
+std::string_view pdb_word_view(std::string_view line, int first, int last);
 // Reads x, y, z (Å) from columns 30-55 as three numbers into xyz; false, xyz unchanged, when
 // the line does not hold the whole range or the range does not read as three numbers.
 bool read_pdb_coordinates(const std::string& line, double* xyz);

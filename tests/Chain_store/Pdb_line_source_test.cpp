@@ -136,6 +136,75 @@ TEST(PdbLineSource, KeepsTheFirstMebibyteOfAnOverlongLine) {
 
 namespace {
 
+// The lines of a source joined as append_lines must give them: each ended by '\n'.
+std::string joined_lines(Pdb_line_source& source) {
+    std::string text;
+    for (std::string line; source.get_line(line);) {
+        text += line;
+        text += '\n';
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST(PdbLineSource, AppendedLinesEqualTheLinesOneByOne) {
+    using namespace std::string_literals;
+    const std::string mebibyte(1024 * 1024, 'y');
+    const std::string cases[] = {
+        ""s,
+        "\n"s,
+        "ATOM"s,
+        "ATOM\r\nTER\r\n"s,
+        "A\0B\nC\0"s,
+        random_text(300000),
+        // overlong lines: alone, last without a line end, exactly the longest kept
+        std::string(3 * 1024 * 1024 + 17, 'x') + "\nEND\n",
+        "HEAD\n" + std::string(2 * 1024 * 1024, 'x'),
+        mebibyte + "\n" + mebibyte + "z\nEND",
+    };
+    for (const auto& text : cases) {
+        SCOPED_TRACE(text.size());
+        auto by_lines = Pdb_line_source::from_text(text);
+        const std::string expected = joined_lines(by_lines);
+        std::string appended = "kept:";
+        auto source = Pdb_line_source::from_text(text);
+        EXPECT_TRUE(source.append_lines(appended, std::string::npos));
+        EXPECT_EQ(appended, "kept:" + expected);
+        Pdb_line_source trickle(std::make_unique<Trickling_byte_source>(text));
+        appended.clear();
+        EXPECT_TRUE(trickle.append_lines(appended, std::string::npos));
+        EXPECT_EQ(appended, expected);
+    }
+}
+
+TEST(PdbLineSource, AppendingStopsAtTheLimit) {
+    // "AB\nCD\n" is 6 bytes; a last line without its end still counts its '\n'.
+    const struct {
+        const char* text;
+        std::size_t limit;
+        bool fits;
+    } cases[] = {
+        {"AB\nCD\n", 6, true}, {"AB\nCD\n", 5, false}, {"AB\nCD", 6, true},
+        {"AB\nCD", 5, false},  {"", 0, true},          {"\n", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " limit " + std::to_string(c.limit));
+        std::string text;
+        auto source = Pdb_line_source::from_text(c.text);
+        EXPECT_EQ(source.append_lines(text, c.limit), c.fits);
+        EXPECT_LE(text.size(), c.limit);
+    }
+    // A line far longer than the limit is refused long before its end is read.
+    const std::string huge(8 * 1024 * 1024, 'x');
+    std::string text;
+    Pdb_line_source source(std::make_unique<Trickling_byte_source>(huge));
+    EXPECT_FALSE(source.append_lines(text, 1000));
+    EXPECT_LE(text.size(), 1000u);
+}
+
+namespace {
+
 // text as one gzip member, as gzip(1) writes it.
 std::string gzip_member(const std::string& text) {
     z_stream z{};
