@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
+#include <string_view>
 
 #include "foundation/Chain_store/Pdb_line_source.h"
 #include "foundation/Chain_store/pdb_records.h"
@@ -16,35 +16,6 @@ constexpr char msg_chain_absent[] = "chain not in file: ";
 constexpr char alt_loc_kept = 'A';  // conformation kept besides records without one
 constexpr char blank_chain_name[] = "_";
 
-// A piece of a text held elsewhere followed by a second piece, read in place.
-class Text_view_byte_source : public Pdb_byte_source {
-  public:
-    Text_view_byte_source(const std::string& text, std::size_t first_end, std::size_t second_begin,
-                          std::size_t second_end, std::size_t start = 0)
-        : text_(text),
-          first_end_(first_end),
-          second_begin_(second_begin),
-          end_(second_end),
-          position_(start) {}
-    std::size_t read(char* buffer, std::size_t size) override {
-        if (position_ == first_end_) {
-            position_ = second_begin_;
-        }
-        const std::size_t piece_end = position_ < first_end_ ? first_end_ : end_;
-        const std::size_t count = std::min(size, piece_end - position_);
-        std::copy_n(text_.data() + position_, count, buffer);
-        position_ += count;
-        return count;
-    }
-
-  private:
-    const std::string& text_;
-    std::size_t first_end_;
-    std::size_t second_begin_;
-    std::size_t end_;
-    std::size_t position_;
-};
-
 // A model: the lines before the first MODEL record, then the lines of the model's block
 // (offsets into the file's text).
 struct Model_text {
@@ -54,42 +25,61 @@ struct Model_text {
     std::size_t end = 0;
 };
 
-// The model's lines from offset start (a line start in one of its two pieces) on.
-Pdb_line_source lines_of(const std::string& text, const Model_text& model, std::size_t start = 0) {
-    return Pdb_line_source(std::make_unique<Text_view_byte_source>(text, model.header_end,
-                                                                   model.begin, model.end, start));
+// Calls visit(line, offset) for every line of text[begin, end), the line without its '\n'.
+template <typename Visit>
+void for_each_line(std::string_view text, std::size_t begin, std::size_t end, Visit&& visit) {
+    for (std::size_t at = begin; at < end;) {
+        std::size_t next = text.find('\n', at);
+        if (next == std::string_view::npos || next > end) {
+            next = end;
+        }
+        visit(text.substr(at, next - at), at);
+        at = next + 1;
+    }
 }
 
-Pdb_line_source lines_of(const std::string& text) {
-    return Pdb_line_source(
-        std::make_unique<Text_view_byte_source>(text, text.size(), text.size(), text.size()));
+// The model's lines from offset start (a line start in one of its two pieces) on, read in
+// place.
+Pdb_line_source lines_of(std::string_view text, const Model_text& model, std::size_t start = 0) {
+    const std::string_view block = text.substr(model.begin, model.end - model.begin);
+    if (start <= model.header_end) {
+        return Pdb_line_source::in_place({text.substr(start, model.header_end - start), block});
+    }
+    return Pdb_line_source::in_place({text.substr(start, model.end - start)});
 }
 
-char chain_column(const std::string& line) { return line.size() >= 22 ? line[21] : ' '; }
+char chain_column(std::string_view line) { return line.size() >= 22 ? line[21] : ' '; }
 
 std::string chain_name(char chain_ID) {
     return chain_ID == ' ' ? std::string(blank_chain_name) : std::string(1, chain_ID);
 }
 
+bool has_record_name(std::string_view line, std::string_view name) {
+    return line.substr(0, name.size()) == name;
+}
+
 // Models as MODEL ... ENDMDL blocks; a file without MODEL records is one model, number 1.
-std::vector<Model_text> split_models(const std::string& text, bool all_models) {
+std::vector<Model_text> split_models(std::string_view text, bool all_models) {
     std::vector<Model_text> models;
     std::size_t header_end = text.size();
     bool in_model = false;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t next = text.find('\n', at);
-        next = next == std::string::npos ? text.size() : next + 1;
-        const std::string record = text.substr(at, std::min<std::size_t>(6, next - at));
-        if (record == "MODEL ") {
+    bool done = false;
+    for_each_line(text, 0, text.size(), [&](std::string_view line, std::size_t at) {
+        if (done) {
+            return;
+        }
+        const std::size_t next = at + line.size() + 1;  // the next line's start
+        if (has_record_name(line, "MODEL ")) {
             if (!models.empty() && !all_models) {
-                break;
+                done = true;
+                return;
             }
             if (models.empty()) {
                 header_end = at;
             }
             Model_text model;
             // cols 11-14: model serial number; the ordinal when it does not read as one
-            const std::string serial = pdb_word(text.substr(at, next - at), 7, pdb_line_end);
+            const std::string serial(pdb_word_view(line, 7, pdb_line_end));
             char* end = nullptr;
             const long number = std::strtol(serial.c_str(), &end, 10);
             model.number =
@@ -97,16 +87,15 @@ std::vector<Model_text> split_models(const std::string& text, bool all_models) {
                     ? static_cast<int>(number)
                     : static_cast<int>(models.size()) + 1;
             model.header_end = header_end;
-            model.begin = model.end = next;
+            model.begin = model.end = std::min(next, text.size());
             models.push_back(model);
             in_model = true;
-        } else if (record == "ENDMDL") {
+        } else if (has_record_name(line, "ENDMDL")) {
             in_model = false;
         } else if (in_model) {
-            models.back().end = next;
+            models.back().end = std::min(next, text.size());
         }
-        at = next;
-    }
+    });
     if (models.empty()) {
         Model_text whole;
         whole.header_end = whole.begin = whole.end = text.size();
@@ -128,42 +117,34 @@ constexpr std::size_t no_offset = static_cast<std::size_t>(-1);
 // The chains of the model's coordinate records in order of first appearance. Reading a chain
 // may start at its first record: get_ATOM_lines passes over every line before it, and a
 // record with a blank chain column, which belongs to every chain, moves that start back.
-std::vector<Model_chain> chains_of(const std::string& text, const Model_text& model,
+std::vector<Model_chain> chains_of(std::string_view text, const Model_text& model,
                                    bool& any_record) {
     std::vector<Model_chain> chains;
     std::size_t first_blank = no_offset;  // first record of a blank chain column
-    const std::pair<std::size_t, std::size_t> pieces[] = {{0, model.header_end},
-                                                          {model.begin, model.end}};
-    std::string line;
-    for (const auto& piece : pieces) {
-        for (std::size_t at = piece.first; at < piece.second;) {
-            std::size_t next = text.find('\n', at);
-            next = next == std::string::npos || next >= piece.second ? piece.second : next;
-            line.assign(text, at, next - at);
-            const std::size_t line_start = at;
-            at = next + 1;
-            if (!is_atom_line(line)) {
-                continue;
-            }
-            any_record = true;
-            const char chain_ID = chain_column(line);
-            auto found = std::find_if(chains.begin(), chains.end(),
-                                      [chain_ID](const auto& c) { return c.chain_ID == chain_ID; });
-            if (found == chains.end()) {
-                chains.push_back({chain_ID, false, no_offset});
-                found = chains.end() - 1;
-            }
-            if (found->first_record == no_offset && is_atom_line(line, chain_ID, alt_loc_kept)) {
-                found->first_record = line_start;
-                if (chain_ID == ' ' && first_blank == no_offset) {
-                    first_blank = line_start;
-                }
-            }
-            if (pdb_word(line, 14, 17) == "CA") {  // cols 14-17: atom name + altLoc
-                found->is_protein = true;
+    const auto visit = [&](std::string_view line, std::size_t line_start) {
+        if (!is_atom_record(line)) {
+            return;
+        }
+        any_record = true;
+        const char chain_ID = chain_column(line);
+        auto found = std::find_if(chains.begin(), chains.end(),
+                                  [chain_ID](const auto& c) { return c.chain_ID == chain_ID; });
+        if (found == chains.end()) {
+            chains.push_back({chain_ID, false, no_offset});
+            found = chains.end() - 1;
+        }
+        if (found->first_record == no_offset && is_atom_record(line, chain_ID, alt_loc_kept)) {
+            found->first_record = line_start;
+            if (chain_ID == ' ' && first_blank == no_offset) {
+                first_blank = line_start;
             }
         }
-    }
+        if (pdb_word_view(line, 14, 17) == "CA") {  // cols 14-17: atom name + altLoc
+            found->is_protein = true;
+        }
+    };
+    for_each_line(text, 0, model.header_end, visit);
+    for_each_line(text, model.begin, model.end, visit);
     for (Model_chain& chain : chains) {
         chain.first_record = std::min(chain.first_record, first_blank);
         if (chain.first_record == no_offset) {
@@ -176,12 +157,11 @@ std::vector<Model_chain> chains_of(const std::string& text, const Model_text& mo
 // The SEQRES records of the text, with one empty line standing for each stretch of other
 // lines between them: SEQRES blocks read from it end where they end in the file, and a
 // file of many chains is not read again for each.
-std::string seqres_text_of(const std::string& text) {
+std::string seqres_text_of(std::string_view text) {
     std::string seqres;
     bool gap = false;
-    auto source = lines_of(text);
-    for (std::string line; source.get_line(line);) {
-        if (is_seqres_line(line)) {
+    for_each_line(text, 0, text.size(), [&](std::string_view line, std::size_t) {
+        if (is_seqres_record(line)) {
             if (gap && !seqres.empty()) {
                 seqres += '\n';
             }
@@ -191,7 +171,7 @@ std::string seqres_text_of(const std::string& text) {
         } else {
             gap = true;
         }
-    }
+    });
     return seqres;
 }
 
@@ -220,7 +200,7 @@ void read_pdb_records(const std::string& text, const Record_selection& selection
             Chain_records chain_records;
             chain_records.model = model.number;
             chain_records.chain = name;
-            auto seqres_source = lines_of(seqres_text);
+            auto seqres_source = Pdb_line_source::in_place({seqres_text});
             chain_records.seqres =
                 get_chain_sequence_by_SEQRES(get_SEQRES_lines(seqres_source, chain.chain_ID));
             auto atom_source = lines_of(text, model, chain.first_record);

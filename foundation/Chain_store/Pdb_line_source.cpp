@@ -166,7 +166,16 @@ Pdb_line_source Pdb_line_source::from_text(std::string text) {
     return Pdb_line_source(std::make_unique<Pdb_text_byte_source>(std::move(text)));
 }
 
-bool Pdb_line_source::is_open() const { return source_ != nullptr; }
+Pdb_line_source Pdb_line_source::in_place(std::vector<std::string_view> pieces) {
+    Pdb_line_source source(std::unique_ptr<Pdb_byte_source>{});
+    source.in_place_ = true;
+    source.compression_checked_ = true;
+    std::reverse(pieces.begin(), pieces.end());  // taken from the back
+    source.pieces_ = std::move(pieces);
+    return source;
+}
+
+bool Pdb_line_source::is_open() const { return source_ != nullptr || in_place_; }
 
 bool Pdb_line_source::is_gzip() const { return is_gzip_; }
 
@@ -175,12 +184,29 @@ std::string Pdb_line_source::get_error() const {
 }
 
 bool Pdb_line_source::fill_buffer() {
+    if (in_place_) {
+        // Chunks of at most chunk_size bytes, as a byte source gives them.
+        while (!pieces_.empty() && pieces_.back().empty()) {
+            pieces_.pop_back();
+        }
+        if (pieces_.empty()) {
+            exhausted_ = true;
+            return false;
+        }
+        std::string_view& piece = pieces_.back();
+        data_ = piece.data();
+        begin_ = 0;
+        end_ = std::min(piece.size(), chunk_size);
+        piece.remove_prefix(end_);
+        return true;
+    }
     if (source_ == nullptr || exhausted_) {
         return false;
     }
     if (buffer_.empty()) {
         buffer_.resize(chunk_size);
     }
+    data_ = buffer_.data();
     begin_ = 0;
     end_ = source_->read(buffer_.data(), buffer_.size());
     if (!compression_checked_) {
@@ -212,8 +238,8 @@ bool Pdb_line_source::get_line(std::string& line) {
         if (begin_ == end_ && !fill_buffer()) {
             return got_any;
         }
-        const char* first = buffer_.data() + begin_;
-        const char* last = buffer_.data() + end_;
+        const char* first = data_ + begin_;
+        const char* last = data_ + end_;
         const char* newline = std::find(first, last, '\n');
         const std::size_t length = static_cast<std::size_t>(newline - first);
         line.append(first, std::min(length, longest_line - line.size()));
@@ -244,8 +270,8 @@ bool Pdb_line_source::append_lines(std::string& text, std::size_t limit) {
         if (begin_ == end_ && !fill_buffer()) {
             return !in_line || append("\n", 1, false);  // the last line had no line end
         }
-        const char* first = buffer_.data() + begin_;
-        const char* last = buffer_.data() + end_;
+        const char* first = data_ + begin_;
+        const char* last = data_ + end_;
         const char* newline = std::find(first, last, '\n');
         if (newline == last) {  // the current line goes on into the next chunk
             const std::size_t kept =

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Raw bytes of one input, read in order.
@@ -79,7 +80,8 @@ class Pdb_gzip_byte_source : public Pdb_byte_source {
 // True when the bytes start like a gzip stream (0x1f 0x8b).
 bool is_gzip_magic(const char* bytes, std::size_t size);
 
-// Yields the lines of a byte source through one reused chunk buffer.
+// Yields the lines of a byte source through one reused chunk buffer, or of a text held in
+// memory elsewhere, read in place.
 class Pdb_line_source {
   public:
     // Opens the file; is_open() tells whether that worked (if not, there are no lines).
@@ -88,6 +90,9 @@ class Pdb_line_source {
     explicit Pdb_line_source(std::unique_ptr<Pdb_byte_source> source);
     // A source over an in-memory text.
     static Pdb_line_source from_text(std::string text);
+    // The lines of the pieces one after the other, read where they are (they must outlive the
+    // source) and taken as text: never decompressed.
+    static Pdb_line_source in_place(std::vector<std::string_view> pieces);
 
     bool is_open() const;
     // Puts the next line, without its '\n', into line; false (line emptied) at the end.
@@ -107,8 +112,11 @@ class Pdb_line_source {
 
     std::unique_ptr<Pdb_byte_source> source_;
     std::vector<char> buffer_;
-    std::size_t begin_ = 0;  // first unread byte in buffer_
-    std::size_t end_ = 0;    // one past the last valid byte in buffer_
+    const char* data_ = nullptr;  // the current chunk: in buffer_, or in a piece read in place
+    std::size_t begin_ = 0;       // first unread byte of the chunk
+    std::size_t end_ = 0;         // one past the last valid byte of the chunk
+    bool in_place_ = false;
+    std::vector<std::string_view> pieces_;  // what is left of the text read in place
     bool exhausted_ = false;
     bool compression_checked_ = false;
     bool is_gzip_ = false;

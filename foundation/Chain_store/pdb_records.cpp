@@ -24,7 +24,7 @@ bool is_word_separator(char c) {
 }
 
 // cols 1-6: record name, the whole six characters (a shorter line has none).
-bool has_record_name(const std::string& line, const char* name) {
+bool has_record_name(std::string_view line, const char* name) {
     constexpr std::size_t record_name_length = 6;
     return line.size() >= record_name_length &&
            std::memcmp(line.data(), name, record_name_length) == 0;
@@ -183,12 +183,18 @@ bool read_pdb_coordinates(const std::string& line, double* xyz) {
     return true;
 }
 
-bool is_atom_line(const std::string& line) {
+bool is_atom_line(const std::string& line) { return is_atom_record(line); }
+
+bool is_atom_line(const std::string& line, char chain_ID, int alt_loc) {
+    return is_atom_record(line, chain_ID, alt_loc);
+}
+
+bool is_atom_record(std::string_view line) {
     return has_record_name(line, record_atom) || has_record_name(line, record_hetatm);
 }
 
-bool is_atom_line(const std::string& line, char chain_ID, int alt_loc) {
-    if (!is_atom_line(line)) {
+bool is_atom_record(std::string_view line, char chain_ID, int alt_loc) {
+    if (!is_atom_record(line)) {
         return false;
     }
     // col 22: chain identifier; a blank one belongs to every chain.
@@ -210,7 +216,9 @@ bool is_main_chain_atom(const std::string& atom_name) {
     return atom_name == "N" || atom_name == "CA" || atom_name == "C";
 }
 
-bool is_seqres_line(const std::string& line) { return has_record_name(line, record_seqres); }
+bool is_seqres_line(const std::string& line) { return is_seqres_record(line); }
+
+bool is_seqres_record(std::string_view line) { return has_record_name(line, record_seqres); }
 
 bool is_seqres_line(const std::string& line, char chain_ID) {
     if (!is_seqres_line(line)) {

@@ -27,6 +27,10 @@ bool is_atom_line(const std::string& line);
 // A coordinate record of chain_ID (or with a blank chain column) whose alternate location
 // is blank or alt_loc.
 bool is_atom_line(const std::string& line, char chain_ID, int alt_loc);
+// The same tests on a line held elsewhere (a view of a text in memory).
+bool is_atom_record(std::string_view line);
+bool is_atom_record(std::string_view line, char chain_ID, int alt_loc);
+bool is_seqres_record(std::string_view line);
 // Record name "TER   ".
 bool is_TER_line(const std::string& line);
 // The atom name word is exactly "N", "CA" or "C".

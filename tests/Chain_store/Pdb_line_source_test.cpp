@@ -178,6 +178,33 @@ TEST(PdbLineSource, AppendedLinesEqualTheLinesOneByOne) {
     }
 }
 
+TEST(PdbLineSource, TextReadInPlaceGivesTheLinesOfItsPieces) {
+    const std::string text = random_text(300000);  // lines longer than a chunk included
+    const auto expected = lines_by_getline(text);
+    const std::string_view view(text);
+    auto whole = Pdb_line_source::in_place({view});
+    EXPECT_TRUE(whole.is_open());
+    EXPECT_EQ(lines_of(whole), expected);
+    // Cut anywhere, empty pieces included: the pieces read as their concatenation.
+    auto cut = Pdb_line_source::in_place({view.substr(0, 1000), view.substr(1000, 0),
+                                          view.substr(1000, 99000), view.substr(100000)});
+    EXPECT_EQ(lines_of(cut), expected);
+    std::string appended;
+    auto appending = Pdb_line_source::in_place({view.substr(0, 7), view.substr(7)});
+    EXPECT_TRUE(appending.append_lines(appended, std::string::npos));
+    auto by_lines = Pdb_line_source::from_text(text);
+    EXPECT_EQ(appended, joined_lines(by_lines));
+    // A text in memory is text, even when it starts like a gzip stream.
+    const std::string magic = "\x1f\x8b\nATOM";
+    auto raw = Pdb_line_source::in_place({magic});
+    EXPECT_EQ(lines_of(raw), (std::vector<std::string>{"\x1f\x8b", "ATOM"}));
+    EXPECT_FALSE(raw.is_gzip());
+    auto empty = Pdb_line_source::in_place({});
+    EXPECT_TRUE(empty.is_open());
+    std::string line;
+    EXPECT_FALSE(empty.get_line(line));
+}
+
 TEST(PdbLineSource, AppendingStopsAtTheLimit) {
     // "AB\nCD\n" is 6 bytes; a last line without its end still counts its '\n'.
     const struct {
