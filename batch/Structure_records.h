@@ -12,7 +12,9 @@ struct Chain_records {
     std::string chain;  // author chain identifier; "_" for a blank PDB chain column
     // Sequence names (SEQRES, or _entity_poly_seq); empty when the file gives none.
     std::vector<std::string> seqres;
-    // The chain's coordinate records of this model, conformation A or none, PDB columns.
+    // The chain's coordinate records of this model, conformation A or none, PDB columns. A
+    // PDB reader hands on only the N, CA and C records (the only ones the assembly reads), or
+    // the first record when the chain has none of them.
     std::vector<std::string> atom_lines;
     // Why the chain cannot be assembled (empty: it can).
     std::string problem;

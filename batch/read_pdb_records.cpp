@@ -175,6 +175,27 @@ std::string seqres_text_of(std::string_view text) {
     return seqres;
 }
 
+// The chain's coordinate records as get_ATOM_lines collects them, less those the assembly
+// passes over: only N, CA and C records are read by it. A chain without any keeps its first
+// record, so that it still counts as a chain with records but no backbone.
+std::vector<std::string> backbone_lines(Pdb_line_source& source, char chain_ID) {
+    std::vector<std::string> lines;
+    std::string first;
+    bool any = false;
+    for_each_ATOM_line(source, chain_ID, alt_loc_kept, [&](const std::string& line) {
+        if (is_main_chain_atom_name(pdb_word_view(line, 14, 17))) {  // cols 14-17
+            lines.push_back(line);
+        } else if (!any) {
+            first = line;
+        }
+        any = true;
+    });
+    if (lines.empty() && any) {
+        lines.push_back(first);
+    }
+    return lines;
+}
+
 bool is_selected(const Record_selection& selection, const std::string& name) {
     return selection.chains.empty() || std::find(selection.chains.begin(), selection.chains.end(),
                                                  name) != selection.chains.end();
@@ -204,7 +225,7 @@ void read_pdb_records(const std::string& text, const Record_selection& selection
             chain_records.seqres =
                 get_chain_sequence_by_SEQRES(get_SEQRES_lines(seqres_source, chain.chain_ID));
             auto atom_source = lines_of(text, model, chain.first_record);
-            chain_records.atom_lines = get_ATOM_lines(atom_source, chain.chain_ID, alt_loc_kept);
+            chain_records.atom_lines = backbone_lines(atom_source, chain.chain_ID);
             records.chains.push_back(std::move(chain_records));
         }
     }

@@ -133,10 +133,11 @@ void Chain_Residue_Set::fill_up_chain(std::vector<std::string> atom_lines, doubl
     atoms.reserve(atom_lines.size() / 4 + 1);
     std::vector<std::string> N_numbers;  // residue number of every N record, in file order
     for (const auto& line : atom_lines) {
-        const std::string atom_name(pdb_word_view(line, 14, 17));  // cols 14-17: name + altLoc
-        if (!is_main_chain_atom(atom_name)) {
+        const std::string_view name = pdb_word_view(line, 14, 17);  // cols 14-17: name + altLoc
+        if (!is_main_chain_atom_name(name)) {
             continue;
         }
+        const std::string atom_name(name);
         double xyz[3];
         if (!read_pdb_coordinates(line, xyz)) {
             continue;  // unreadable coordinates: the record is dropped as if absent

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Chain_Residue_Set assembled from records already read (any file format), without messages.
-#include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,10 +18,10 @@ namespace {
 std::vector<std::pair<std::string, std::string>> observed_residues(
     const std::vector<std::string>& atom_lines) {
     std::vector<std::pair<std::string, std::string>> residues;  // number, name
-    std::map<std::string, std::size_t> index_by_number;
+    std::unordered_map<std::string, std::size_t> index_by_number;
     for (const auto& line : atom_lines) {
-        const std::string atom_name = pdb_word(line, 14, 17);  // cols 14-17: atom name + altLoc
-        if (!is_main_chain_atom(atom_name)) {
+        const std::string_view atom_name = pdb_word_view(line, 14, 17);  // cols 14-17
+        if (!is_main_chain_atom_name(atom_name)) {
             continue;
         }
         const std::string number = pdb_word(line, 23, 27);  // cols 23-27: number + insertion code

@@ -212,7 +212,9 @@ bool is_atom_record(std::string_view line, char chain_ID, int alt_loc) {
 
 bool is_TER_line(const std::string& line) { return has_record_name(line, record_ter); }
 
-bool is_main_chain_atom(const std::string& atom_name) {
+bool is_main_chain_atom(const std::string& atom_name) { return is_main_chain_atom_name(atom_name); }
+
+bool is_main_chain_atom_name(std::string_view atom_name) {
     return atom_name == "N" || atom_name == "CA" || atom_name == "C";
 }
 
@@ -234,12 +236,21 @@ bool is_seqres_line(const std::string& line, char chain_ID) {
 
 std::vector<std::string> get_ATOM_lines(Pdb_line_source& source, char chain_ID, char alt_loc) {
     std::vector<std::string> lines;
+    for_each_ATOM_line(source, chain_ID, alt_loc,
+                       [&lines](const std::string& line) { lines.push_back(line); });
+    return lines;
+}
+
+void for_each_ATOM_line(Pdb_line_source& source, char chain_ID, char alt_loc,
+                        const std::function<void(const std::string&)>& take) {
+    bool taken = false;  // a line was collected: from here on other records end the chain
     std::string line;
     while (source.get_line(line)) {
         if (is_atom_line(line, chain_ID, alt_loc)) {
-            lines.push_back(line);
+            take(line);
+            taken = true;
         }
-        if (lines.empty()) {
+        if (!taken) {
             continue;
         }
         // col 22 of any record: another chain begins. A line too short for it never stops.
@@ -253,7 +264,6 @@ std::vector<std::string> get_ATOM_lines(Pdb_line_source& source, char chain_ID, 
             break;
         }
     }
-    return lines;
 }
 
 std::vector<std::string> get_SEQRES_lines(Pdb_line_source& source) {

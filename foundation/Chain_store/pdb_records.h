@@ -3,6 +3,7 @@
 // inclusive, as in the PDB format; record names compare as exactly six characters.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,7 @@ bool is_seqres_record(std::string_view line);
 bool is_TER_line(const std::string& line);
 // The atom name word is exactly "N", "CA" or "C".
 bool is_main_chain_atom(const std::string& atom_name);
+bool is_main_chain_atom_name(std::string_view atom_name);
 // Record name "SEQRES".
 bool is_seqres_line(const std::string& line);
 // A SEQRES record of chain_ID; a blank chain column counts for chain 'A' only.
@@ -43,6 +45,9 @@ bool is_seqres_line(const std::string& line, char chain_ID);
 // Coordinate records of the chain from the source's current line on, up to the first TER
 // record or record of another chain after the first kept line (that line is consumed).
 std::vector<std::string> get_ATOM_lines(Pdb_line_source& source, char chain_ID, char alt_loc);
+// Hands each line get_ATOM_lines collects to take, in order, instead of keeping them.
+void for_each_ATOM_line(Pdb_line_source& source, char chain_ID, char alt_loc,
+                        const std::function<void(const std::string&)>& take);
 // The first block of consecutive SEQRES records, whatever their chain.
 std::vector<std::string> get_SEQRES_lines(Pdb_line_source& source);
 // The first block of consecutive SEQRES records of the chain.

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "batch/assign_chain.h"
 #include "batch_test_support.h"
 
 namespace {
@@ -86,6 +89,41 @@ TEST(ReadStructureRecords, FormatAndCompressionAreKnownByContent) {
     EXPECT_EQ(pdb.format, "pdb");
     ASSERT_EQ(pdb.chains.size(), 1u);
     EXPECT_EQ(pdb.chains[0].atom_lines.size(), 2u);
+}
+
+TEST(ReadStructureRecords, PdbChainsKeepTheRecordsTheAssemblyReads) {
+    const fs::path dir = scratch_directory();
+    const std::string text =
+        "HEADER    TEST\n"
+        "ATOM      1  N   GLY A   5       1.000  -2.000   3.250  1.00 10.00           N\n"
+        "ATOM      2  CA  GLY A   5       2.000   2.000   3.000  1.00 10.00           C\n"
+        "ATOM      3  C   GLY A   5       3.000   2.000   3.000  1.00 10.00           C\n"
+        "ATOM      4  O   GLY A   5       4.000   2.000   3.000  1.00 10.00           O\n"
+        "ATOM      5  CB  ALA A   6       4.000   2.000   3.000  1.00 10.00           C\n"
+        "TER\n"
+        // chain B: its only CA is of conformation B, so no backbone record is collected
+        "ATOM      6  O   GLY B   1       4.000   2.000   3.000  1.00 10.00           O\n"
+        "ATOM      7  CA BGLY B   1       4.000   2.000   3.000  1.00 10.00           C\n"
+        "ATOM      8  OXT GLY B   1       4.000   2.000   3.000  1.00 10.00           O\n";
+    write_file(dir / "backbone.pdb", text);
+    const Structure_records records = read_structure_records((dir / "backbone.pdb").string(), {});
+    ASSERT_EQ(records.chains.size(), 2u);
+    const auto lines = [&text](int first, int count) {
+        std::vector<std::string> kept;
+        std::istringstream in(text);
+        std::string line;
+        for (int n = 0; std::getline(in, line); ++n) {
+            if (n >= first && n < first + count) {
+                kept.push_back(line);
+            }
+        }
+        return kept;
+    };
+    EXPECT_EQ(records.chains[0].atom_lines, lines(1, 3));
+    EXPECT_EQ(records.chains[1].atom_lines, lines(7, 1));
+    // Both chains are skipped or assigned as their whole record lists would have them.
+    Chain_records no_backbone = records.chains[1];
+    EXPECT_EQ(assign_chain(no_backbone).skip_reason, "no backbone N atom records (CA only?)");
 }
 
 TEST(ReadStructureRecords, BadFilesGiveAReason) {
