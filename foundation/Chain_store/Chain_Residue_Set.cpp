@@ -11,7 +11,6 @@
 
 #include "foundation/Chain_store/Chain_sequence.h"
 #include "foundation/Chain_store/Pdb_line_source.h"
-#include "foundation/Chain_store/Perotoptatsja.h"
 #include "foundation/Chain_store/aminoacid_codes.h"
 #include "foundation/Chain_store/analyse_backbone_geometry.h"
 #include "foundation/Chain_store/pdb_records.h"
@@ -37,13 +36,16 @@ constexpr int max_mismatches = 5;      // find_substring stops comparing a posit
 // The backbone records of one residue number: N, CA and C, each the last one read.
 enum Backbone_slot { slot_N = 0, slot_CA = 1, slot_C = 2 };
 struct Backbone_records {
-    Perotoptatsja atom[3];
+    std::string number;        // residue number with insertion code, as text
+    std::string residue_name;  // of the last C record
+    double coord[9] = {};      // N, CA, C: x, y, z (Å) of the last record of each
     bool found[3] = {false, false, false};
+    Residue* built_last = nullptr;  // the residue built last for this number
     bool is_complete() const { return found[slot_N] && found[slot_CA] && found[slot_C]; }
 };
 
 // Slot of a main-chain atom name ("N", "CA" or "C").
-int backbone_slot(const std::string& atom_name) {
+int backbone_slot(std::string_view atom_name) {
     return atom_name == "N" ? slot_N : atom_name == "CA" ? slot_CA : slot_C;
 }
 
@@ -129,30 +131,39 @@ void Chain_Residue_Set::fill_up_chain(std::vector<std::string> atom_lines, doubl
     // Backbone atoms by residue number and atom name ("52A" and CA: the record that text key
     // "52A CA" names); a later record replaces an earlier one. Numbers are words, so number
     // and name together name one slot exactly as the joined text would.
-    std::unordered_map<std::string, Backbone_records> atoms;
-    atoms.reserve(atom_lines.size() / 4 + 1);
-    std::vector<std::string> N_numbers;  // residue number of every N record, in file order
+    std::vector<Backbone_records> backbone;  // one per residue number, in order of first record
+    std::unordered_map<std::string, std::size_t> index_by_number;
+    backbone.reserve(atom_lines.size() / 3 + 1);
+    index_by_number.reserve(atom_lines.size() / 3 + 1);
+    std::vector<std::size_t> N_records;  // the residue of every N record, in file order
     for (const auto& line : atom_lines) {
-        const std::string_view name = pdb_word_view(line, 14, 17);  // cols 14-17: name + altLoc
-        if (!is_main_chain_atom_name(name)) {
+        const std::string_view atom_name = pdb_word_view(line, 14, 17);  // cols 14-17
+        if (!is_main_chain_atom_name(atom_name)) {
             continue;
         }
-        const std::string atom_name(name);
         double xyz[3];
         if (!read_pdb_coordinates(line, xyz)) {
             continue;  // unreadable coordinates: the record is dropped as if absent
         }
-        const std::string residue_name(pdb_word_view(line, 18, 20));  // cols 18-20
-        std::string number(pdb_word_view(line, 23, 27));  // cols 23-27: number + insertion code
+        const std::string_view residue_name = pdb_word_view(line, 18, 20);  // cols 18-20
+        const std::string_view number = pdb_word_view(line, 23, 27);  // cols 23-27, with icode
+        const auto [entry, is_new] =
+            index_by_number.try_emplace(std::string(number), backbone.size());
+        if (is_new) {
+            backbone.emplace_back();
+            backbone.back().number = entry->first;
+        }
+        Backbone_records& residue = backbone[entry->second];
         const int slot = backbone_slot(atom_name);
-        Backbone_records& residue = atoms[number];
-        residue.atom[slot] = Perotoptatsja(number, atom_name, residue_name, xyz[0], xyz[1], xyz[2]);
+        std::copy(xyz, xyz + 3, residue.coord + 3 * slot);
         residue.found[slot] = true;
-        if (slot == slot_N) {
-            N_numbers.push_back(std::move(number));
+        if (slot == slot_C) {
+            residue.residue_name = residue_name;  // a residue is named by its C record
+        } else if (slot == slot_N) {
+            N_records.push_back(entry->second);
         }
     }
-    if (N_numbers.empty()) {
+    if (N_records.empty()) {
         backbone_atoms_found_ = false;
         if (writes_messages_) {
             log_stream << msg_no_backbone << std::endl;
@@ -163,27 +174,21 @@ void Chain_Residue_Set::fill_up_chain(std::vector<std::string> atom_lines, doubl
     // Residues with a complete backbone, in N-record order. A repeated N record repeats its
     // number in the list, and the residue built last stands for every copy of that number.
     std::vector<std::unique_ptr<Residue>> built;
-    std::unordered_map<std::string, Residue*> residue_by_number;
-    std::vector<const std::string*> complete_numbers;
-    for (const auto& number : N_numbers) {
-        const auto found = atoms.find(number);
-        if (found == atoms.end() || !found->second.is_complete()) {
+    std::vector<std::size_t> complete_records;
+    for (const std::size_t index : N_records) {
+        Backbone_records& residue = backbone[index];
+        if (!residue.is_complete()) {
             continue;
         }
-        const Backbone_records& records = found->second;
-        double coord[9];
-        records.atom[slot_N].fill_up_coord(coord);
-        records.atom[slot_CA].fill_up_coord(coord + 3);
-        records.atom[slot_C].fill_up_coord(coord + 6);
         built.push_back(
-            std::make_unique<Residue>(number, records.atom[slot_C].get_residue_name(), coord));
-        residue_by_number[number] = built.back().get();
-        complete_numbers.push_back(&number);
+            std::make_unique<Residue>(residue.number, residue.residue_name, residue.coord));
+        residue.built_last = built.back().get();
+        complete_records.push_back(index);
     }
     std::vector<Residue*> complete;
-    complete.reserve(complete_numbers.size());
-    for (const std::string* number : complete_numbers) {
-        complete.push_back(residue_by_number[*number]);
+    complete.reserve(complete_records.size());
+    for (const std::size_t index : complete_records) {
+        complete.push_back(backbone[index].built_last);
     }
 
     // Runs: maximal stretches (two residues or more) linked by the C-N distance.

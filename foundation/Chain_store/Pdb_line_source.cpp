@@ -24,6 +24,16 @@ constexpr int gzip_window_bits = 16 + MAX_WBITS;  // gzip wrapper only, largest 
 
 }  // namespace
 
+namespace {
+
+// The first '\n' of [first, last), or last.
+const char* find_newline(const char* first, const char* last) {
+    const void* found = std::memchr(first, '\n', static_cast<std::size_t>(last - first));
+    return found != nullptr ? static_cast<const char*>(found) : last;
+}
+
+}  // namespace
+
 bool is_gzip_magic(const char* bytes, std::size_t size) {
     return size >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1f &&
            static_cast<unsigned char>(bytes[1]) == 0x8b;
@@ -240,7 +250,7 @@ bool Pdb_line_source::get_line(std::string& line) {
         }
         const char* first = data_ + begin_;
         const char* last = data_ + end_;
-        const char* newline = std::find(first, last, '\n');
+        const char* newline = find_newline(first, last);
         const std::size_t length = static_cast<std::size_t>(newline - first);
         line.append(first, std::min(length, longest_line - line.size()));
         got_any = true;
@@ -272,7 +282,7 @@ bool Pdb_line_source::append_lines(std::string& text, std::size_t limit) {
         }
         const char* first = data_ + begin_;
         const char* last = data_ + end_;
-        const char* newline = std::find(first, last, '\n');
+        const char* newline = find_newline(first, last);
         if (newline == last) {  // the current line goes on into the next chunk
             const std::size_t kept =
                 std::min(static_cast<std::size_t>(last - first), longest_line - line_length);

@@ -28,11 +28,21 @@ void unit_copy(const double* v, double* out) {
     }
 }
 
-// v rounded to single precision. The float passes through a volatile object, which every
-// compiler must store as 4 bytes and load back as written: GCC 12's basic-block vectoriser at
-// -O3 drops a plain double-float-double cast for some points of the rotation loop.
+// v rounded to single precision. The compiler must not fold the double-float-double round
+// trip away (GCC 12's basic-block vectoriser at -O3 drops a plain cast for some points of the
+// rotation loop), so the float passes through an empty instruction that takes and gives it
+// in a floating-point register; elsewhere it passes through a volatile object, which every
+// compiler must store as 4 bytes and load back as written.
 double round_to_float(double v) {
-    volatile float rounded = static_cast<float>(v);
+    float rounded = static_cast<float>(v);
+#if defined(__GNUC__) && defined(__SSE2__)
+    __asm__("" : "+x"(rounded));
+#elif defined(__GNUC__) && defined(__aarch64__)
+    __asm__("" : "+w"(rounded));
+#else
+    volatile float stored = rounded;
+    rounded = stored;
+#endif
     return static_cast<double>(rounded);
 }
 
