@@ -46,9 +46,13 @@ double round_to_float(double v) {
     return static_cast<double>(rounded);
 }
 
-}  // namespace
-
-void kabsch_stolen(double* first, double* second, double* weights, int count, bool& failed) {
+// The fit itself. Fixed_count > 0 states the point count at compile time (then equal to
+// count), which lets the compiler unroll the point loops; the arithmetic is the same.
+template <int Fixed_count>
+void fit(double* first, double* second, double* weights, int count, bool& failed) {
+    if (Fixed_count > 0) {
+        count = Fixed_count;
+    }
     // Correlation matrix R[i][j] = sum_n (x_n[i] w_n) y_n[j].
     double r[3][3] = {};
     for (int n = 0; n < count; ++n) {
@@ -164,6 +168,17 @@ void kabsch_stolen(double* first, double* second, double* weights, int count, bo
         }
     }
     failed = false;
+}
+
+}  // namespace
+
+void kabsch_stolen(double* first, double* second, double* weights, int count, bool& failed) {
+    constexpr int window_points = 15;  // a five-residue window: N, CA, C of each
+    if (count == window_points) {
+        fit<window_points>(first, second, weights, count, failed);
+    } else {
+        fit<0>(first, second, weights, count, failed);
+    }
 }
 
 double rmsd(double* first, double* second, double* /*weights*/, int count) {
