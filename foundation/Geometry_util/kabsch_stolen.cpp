@@ -7,6 +7,10 @@
 #include <initializer_list>
 #include <iostream>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/Geometry_util/EigenSystem3D.h"
 #include "foundation/Geometry_util/Geometry_util.h"
 
@@ -46,15 +50,28 @@ double round_to_float(double v) {
     return static_cast<double>(rounded);
 }
 
-// The fit itself. Fixed_count > 0 states the point count at compile time (then equal to
-// count), which lets the compiler unroll the point loops; the arithmetic is the same.
-template <int Fixed_count>
-void fit(double* first, double* second, double* weights, int count, bool& failed) {
-    if (Fixed_count > 0) {
-        count = Fixed_count;
+// R[i][j] = sum_n (x_n[i] w_n) y_n[j], each sum taken in point order, into r (zeros). With
+// SSE2 the columns 0 and 1 of a row are summed side by side, each with the same operations.
+void correlate(const double* first, const double* second, const double* weights, int count,
+               double (*r)[3]) {
+#if defined(__SSE2__)
+    __m128d r01[3] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
+    double r2[3] = {0.0, 0.0, 0.0};
+    for (int n = 0; n < count; ++n) {
+        const double* x = first + 3 * n;
+        const double* y = second + 3 * n;
+        const __m128d y01 = _mm_loadu_pd(y);
+        for (int i = 0; i < 3; ++i) {
+            const double xw = x[i] * weights[n];
+            r01[i] = _mm_add_pd(r01[i], _mm_mul_pd(_mm_set1_pd(xw), y01));
+            r2[i] += xw * y[2];
+        }
     }
-    // Correlation matrix R[i][j] = sum_n (x_n[i] w_n) y_n[j].
-    double r[3][3] = {};
+    for (int i = 0; i < 3; ++i) {
+        _mm_storeu_pd(r[i], r01[i]);
+        r[i][2] = r2[i];
+    }
+#else
     for (int n = 0; n < count; ++n) {
         const double* x = first + 3 * n;
         const double* y = second + 3 * n;
@@ -64,6 +81,52 @@ void fit(double* first, double* second, double* weights, int count, bool& failed
             }
         }
     }
+#endif
+}
+
+// Replaces every point y of second by U y, each coordinate rounded to single precision. With
+// SSE2 the coordinates 0 and 1 are computed side by side, each with the same operations.
+void rotate_rounded(const double (*u)[3], double* second, int count) {
+#if defined(__SSE2__)
+    // lanes: row 0 low, row 1 high
+    const __m128d u0 = _mm_set_pd(u[1][0], u[0][0]);
+    const __m128d u1 = _mm_set_pd(u[1][1], u[0][1]);
+    const __m128d u2 = _mm_set_pd(u[1][2], u[0][2]);
+    for (int n = 0; n < count; ++n) {
+        double* y = second + 3 * n;
+        const __m128d sum01 = _mm_add_pd(
+            _mm_add_pd(_mm_mul_pd(u0, _mm_set1_pd(y[0])), _mm_mul_pd(u1, _mm_set1_pd(y[1]))),
+            _mm_mul_pd(u2, _mm_set1_pd(y[2])));
+        const double rotated2 = round_to_float(u[2][0] * y[0] + u[2][1] * y[1] + u[2][2] * y[2]);
+        __m128 rounded01 = _mm_cvtpd_ps(sum01);
+        __asm__("" : "+x"(rounded01));  // the floats themselves, as round_to_float keeps them
+        _mm_storeu_pd(y, _mm_cvtps_pd(rounded01));
+        y[2] = rotated2;
+    }
+#else
+    for (int n = 0; n < count; ++n) {
+        double* y = second + 3 * n;
+        double rotated[3];
+        for (int i = 0; i < 3; ++i) {
+            rotated[i] = round_to_float(u[i][0] * y[0] + u[i][1] * y[1] + u[i][2] * y[2]);
+        }
+        for (int i = 0; i < 3; ++i) {
+            y[i] = rotated[i];
+        }
+    }
+#endif
+}
+
+// The fit itself. Fixed_count > 0 states the point count at compile time (then equal to
+// count), which lets the compiler unroll the point loops; the arithmetic is the same.
+template <int Fixed_count>
+void fit(double* first, double* second, double* weights, int count, bool& failed) {
+    if (Fixed_count > 0) {
+        count = Fixed_count;
+    }
+    // Correlation matrix R[i][j] = sum_n (x_n[i] w_n) y_n[j].
+    double r[3][3] = {};
+    correlate(first, second, weights, count, r);
 
     double rtr[3][3] = {};
     for (int i = 0; i < 3; ++i) {
@@ -156,17 +219,7 @@ void fit(double* first, double* second, double* weights, int count, bool& failed
         }
     }
 
-    // Rotated coordinates are stored rounded to single precision.
-    for (int n = 0; n < count; ++n) {
-        double* y = second + 3 * n;
-        double rotated[3];
-        for (int i = 0; i < 3; ++i) {
-            rotated[i] = round_to_float(u[i][0] * y[0] + u[i][1] * y[1] + u[i][2] * y[2]);
-        }
-        for (int i = 0; i < 3; ++i) {
-            y[i] = rotated[i];
-        }
-    }
+    rotate_rounded(u, second, count);
     failed = false;
 }
 
