@@ -58,6 +58,36 @@ bool extract_double(const char*& p, const char* end, double& value) {
     if (p == end) {
         return false;
     }
+    // The usual coordinate, an optional '-', digits and maybe '.' and more digits, not followed
+    // by an exponent: the characters the stream would take are those of the range itself, so
+    // they are converted where they are.
+    {
+        const char* q = p;
+        if (*q == '-') {
+            ++q;
+        }
+        const char* const digits = q;
+        while (q != end && is_digit(*q)) {
+            ++q;
+        }
+        const bool has_digits = q != digits;
+        if (has_digits && q != end && *q == '.') {
+            ++q;
+            while (q != end && is_digit(*q)) {
+                ++q;
+            }
+        }
+        constexpr std::ptrdiff_t longest_plain_number = 40;
+        if (has_digits && q - p <= longest_plain_number && (q == end || (*q != 'e' && *q != 'E'))) {
+            double parsed = 0.0;
+            const auto plain = std::from_chars(p, q, parsed);
+            if (plain.ec == std::errc() && plain.ptr == q) {
+                value = parsed;
+                p = q;
+                return true;
+            }
+        }
+    }
     char text[64];
     std::size_t length = 0;
     bool overlong = false;

@@ -255,9 +255,15 @@ TEST(PdbRecords, CoordinatesReadExactlyAsAStreamReadsThem) {
         // Every third text is a well-formed triple with random spacing, so that both the
         // readable and the unreadable side are exercised.
         // Out-of-range and edge texts first.
-        const char* const edges[] = {" 1e-320 1e-400  -6.504  1.00", "  1e400   6.134  -6.504",
-                                     "+1.5e+2 -0.0e-0 .5e1 1.00",    "1.e2 0x1p3 1 2 3 4 5",
-                                     "00012.000 -000.0 +0 1 2 3",    "1e 2 3 4 5 6 7 8 9"};
+        const char* const edges[] = {" 1e-320 1e-400  -6.504  1.00",
+                                     "  1e400   6.134  -6.504",
+                                     "+1.5e+2 -0.0e-0 .5e1 1.00",
+                                     "1.e2 0x1p3 1 2 3 4 5",
+                                     "00012.000 -000.0 +0 1 2 3",
+                                     "1e 2 3 4 5 6 7 8 9",
+                                     "1.5.3 -.5 - 7-8 9.  1.00 x",
+                                     "12. -3.-4. 5E1 6 7  1.00 x",
+                                     "0000000000000000000000000000000000000001.5 2 3"};
         if (trial < static_cast<int>(std::size(edges))) {
             tail = edges[trial];
         } else if (trial % 3 == 0) {
