@@ -125,22 +125,41 @@ void Chain_binary::positioning_chain_by_clasters_set_by_RMSDA(
     std::vector<double> window(9 * k);
     const bool* admissible = get_is_geometry_admissible();
     const bool* with_coordinates = get_is_there_coord();
+    const double* coordinates = get_coord_set();
 
-    // The references do not move while this table is filled, so their torsions are listed once;
-    // each window's torsions once per window. The values equal calc_RMSDA's on the coordinates.
+    // The references do not move while this table is filled, so their torsions are listed once.
     std::vector<std::vector<double>> reference_torsions(m);
     for (int j = 0; j < m; ++j) {
         fill_up_fragment_torsion_angles(references[j], k, reference_torsions[j], 'd');
     }
-    std::vector<double> window_torsions;
-    window_torsions.reserve(3 * k);
-
+    // A window's torsions are those of the bonds inside it, each fixed by its own four atoms,
+    // so neighbouring windows share all but three. They are listed once for each stretch of
+    // consecutive measured windows and read from there: the values calc_RMSDA gives on the
+    // window's coordinates.
+    const auto is_measured = [&](int l) {
+        return extract_fragment(l, k, window.data()) &&
+               is_measurable(admissible, with_coordinates, l, k) && is_finite_window(window);
+    };
+    const std::size_t torsion_count = static_cast<std::size_t>(3 * k - 3);
+    std::vector<double> stretch_torsions;
+    std::vector<double> window_torsions(torsion_count);
+    int stretch_first = 0;  // first window of the current stretch
+    int stretch_last = -1;  // last window of the current stretch; before l: no stretch
     for (int l = 0; l < windows; ++l) {
-        extract_fragment(l, k, window.data());
-        if (!is_measurable(admissible, with_coordinates, l, k) || !is_finite_window(window)) {
-            continue;
+        if (l > stretch_last) {
+            if (!is_measured(l)) {
+                continue;
+            }
+            stretch_first = stretch_last = l;
+            while (stretch_last + 1 < windows && is_measured(stretch_last + 1)) {
+                ++stretch_last;
+            }
+            fill_up_fragment_torsion_angles(coordinates + 9 * static_cast<std::size_t>(l),
+                                            stretch_last - l + k, stretch_torsions, 'd');
         }
-        fill_up_fragment_torsion_angles(window.data(), k, window_torsions, 'd');
+        const auto first = stretch_torsions.begin() + 3 * (l - stretch_first);
+        std::copy(first, first + static_cast<std::ptrdiff_t>(torsion_count),
+                  window_torsions.begin());
         std::vector<double>& row = table[l];
         for (int j = 0; j < m; ++j) {
             row[j] = calc_RMSDA_by_torsions(window_torsions, reference_torsions[j], k);
