@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "binary_chain_test_support.h"
+#include "foundation/calc_RMSDA.h"
 #include "foundation/get_PB_index_set.h"
 #include "foundation/get_nearest_claster_index.h"
 #include "tool/claster_motif_coordinates.h"
@@ -213,6 +214,41 @@ TEST_F(ChainBinaryTest, NonFiniteCoordinatesLeaveTheWindowUnmeasured) {
     chain.positioning_chain_by_clasters_set_by_RMSDA(fragments.pointers, 5, 16, rmsda);
     EXPECT_EQ(rmsda[0], std::vector<double>(16, -9999.0));
     EXPECT_EQ(fragments.store, before);  // the references were not touched
+}
+
+TEST_F(ChainBinaryTest, RmsdaCellsEqualCalcRmsdaOnEachMeasuredWindow) {
+    // Irregular coordinates, so that every window has torsions of its own; stretches of
+    // measured windows broken by a residue without coordinates and by a NaN.
+    std::vector<Binary_residue> residues = helix_chain(24);
+    for (int i = 0; i < 24; ++i) {
+        for (int c = 0; c < 9; ++c) {
+            residues[i].coordinates[c] += 0.3 * std::sin(7.0 * i + 3.0 * c);
+        }
+    }
+    residues[9].has_coordinates = 0;
+    residues[16].coordinates[5] = std::nan("");
+    write("IRRE.bin", binary_image("IRRE", residues));
+    Chain_binary chain("IRRE");
+    Fragments fragments;
+    std::vector<std::vector<double>> rmsda;
+    chain.positioning_chain_by_clasters_set_by_RMSDA(fragments.pointers, 5, 16, rmsda);
+    ASSERT_EQ(rmsda.size(), 20u);
+    int measured = 0;
+    for (int l = 0; l < 20; ++l) {
+        SCOPED_TRACE(l);
+        const bool expect_measured = (l + 4 < 9 || l > 9) && (l + 4 < 16 || l > 16);
+        if (!expect_measured) {
+            EXPECT_EQ(rmsda[l], std::vector<double>(16, -9999.0));
+            continue;
+        }
+        ++measured;
+        std::vector<double> window(45);
+        ASSERT_TRUE(chain.extract_fragment(l, 5, window.data()));
+        for (int j = 0; j < 16; ++j) {
+            EXPECT_EQ(rmsda[l][j], calc_RMSDA(window.data(), fragments.pointers[j], 5));
+        }
+    }
+    EXPECT_EQ(measured, 10);  // windows 0-4, 10-11 and 17-19
 }
 
 TEST(GetNearestClasterIndex, LowestIndexWinsTies) {
