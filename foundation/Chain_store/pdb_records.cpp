@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -63,22 +64,42 @@ bool extract_double(const char*& p, const char* end, double& value) {
     // they are converted where they are.
     {
         const char* q = p;
-        if (*q == '-') {
+        const bool negative = *q == '-';
+        if (negative) {
             ++q;
         }
+        // The digits as one integer and the count after the point: with at most 15 digits in
+        // all the integer and the power of ten are exact doubles, and their quotient is the
+        // correctly rounded value, the one every correct conversion gives.
+        constexpr int exact_digits = 15;
+        std::uint64_t mantissa = 0;
+        int digit_count = 0;
+        int decimals = 0;
         const char* const digits = q;
-        while (q != end && is_digit(*q)) {
-            ++q;
+        for (; q != end && is_digit(*q); ++q) {
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*q - '0');
+            ++digit_count;
         }
         const bool has_digits = q != digits;
         if (has_digits && q != end && *q == '.') {
-            ++q;
-            while (q != end && is_digit(*q)) {
-                ++q;
+            for (++q; q != end && is_digit(*q); ++q) {
+                mantissa = mantissa * 10 + static_cast<std::uint64_t>(*q - '0');
+                ++digit_count;
+                ++decimals;
             }
         }
+        const bool ends_here = q == end || (*q != 'e' && *q != 'E');
+        if (has_digits && ends_here && digit_count <= exact_digits) {
+            static constexpr double powers_of_ten[exact_digits + 1] = {
+                1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+            const double magnitude = static_cast<double>(mantissa) / powers_of_ten[decimals];
+            value = negative ? -magnitude : magnitude;
+            p = q;
+            return true;
+        }
         constexpr std::ptrdiff_t longest_plain_number = 40;
-        if (has_digits && q - p <= longest_plain_number && (q == end || (*q != 'e' && *q != 'E'))) {
+        if (has_digits && ends_here && q - p <= longest_plain_number) {
             double parsed = 0.0;
             const auto plain = std::from_chars(p, q, parsed);
             if (plain.ec == std::errc() && plain.ptr == q) {
