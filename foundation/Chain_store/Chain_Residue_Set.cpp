@@ -200,14 +200,14 @@ void Chain_Residue_Set::fill_up_chain(std::vector<std::string> atom_lines, doubl
         } else {
             if (!run.empty()) {
                 run.push_back(complete[k]);
-                runs.push_back(run);
+                runs.push_back(std::move(run));
             }
             run.clear();
         }
     }
     if (!run.empty()) {
         run.push_back(complete.back());
-        runs.push_back(run);
+        runs.push_back(std::move(run));
     }
 
     // Every run at its first exact occurrence in the whole sequence; a later run takes the
