@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <utility>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -45,8 +45,20 @@ std::pair<std::string, std::string> distance_fields(double rmsd, double rmsda) {
 }  // namespace
 
 TEST(FormatResults, DistancesAreWrittenAsPrintfWritesThem) {
-    const double values[] = {0.0,     -0.0,    0.0625, 0.1875, 0.125,  0.375,  1.0005,
-                             2.34567, 0.99951, 123.4,  -7.25,  1e-9,   1e300,  -1e300,
+    const double values[] = {0.0,
+                             -0.0,
+                             0.0625,
+                             0.1875,
+                             0.125,
+                             0.375,
+                             1.0005,
+                             2.34567,
+                             0.99951,
+                             123.4,
+                             -7.25,
+                             1e-9,
+                             1e300,
+                             -1e300,
                              std::numeric_limits<double>::infinity(),
                              std::numeric_limits<double>::quiet_NaN()};
     for (const double value : values) {
