@@ -2,6 +2,7 @@
 #include "foundation/two_chain_distance_set.h"
 
 #include "foundation/Chain_store/Chain_binary.h"
+#include "foundation/Chain_store/window_flags.h"
 #include "foundation/Geometry_util/kabsch_rmsd.h"
 
 namespace {
@@ -11,16 +12,6 @@ constexpr double rmsd_marker = -1.0;  // cell not measured
 int window_number(Chain_binary& chain, int k) {
     const int windows = static_cast<int>(chain.get_sequence().size()) - k + 1;
     return windows < 0 ? 0 : windows;
-}
-
-// True when every residue of window l is admissible and has coordinates.
-bool is_measurable(const bool* admissible, const bool* with_coordinates, int l, int k) {
-    for (int r = l; r < l + k; ++r) {
-        if (!admissible[r] || !with_coordinates[r]) {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -49,11 +40,11 @@ std::vector<std::vector<double>> two_chain_distance_set(const std::string& first
     // centred; the second chain's window is copied afresh for every cell.
     for (int l = 0; l < first_windows; ++l) {
         first.extract_fragment(l, k, first_window.data());
-        if (!is_measurable(first_admissible, first_with_coordinates, l, k)) {
+        if (!is_window_measurable(first_admissible, first_with_coordinates, l, k)) {
             continue;
         }
         for (int j = 0; j < second_windows; ++j) {
-            if (!is_measurable(second_admissible, second_with_coordinates, j, k)) {
+            if (!is_window_measurable(second_admissible, second_with_coordinates, j, k)) {
                 continue;
             }
             second.extract_fragment(j, k, second_window.data());

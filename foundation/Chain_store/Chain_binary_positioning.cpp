@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/Chain_store/Chain_binary.h"
+#include "foundation/Chain_store/window_flags.h"
 #include "foundation/Geometry_util/kabsch_rmsd.h"
 #include "foundation/calc_RMSDA.h"
 #include "foundation/fill_up_fragment_torsion_angles.h"
@@ -20,21 +21,15 @@ int window_number(int n, int k) {
     return windows < 0 ? 0 : windows;
 }
 
-// True when every residue of window l carries both flags.
-bool is_measurable(const bool* admissible, const bool* with_coordinates, int l, int k) {
-    for (int r = l; r < l + k; ++r) {
-        if (!admissible[r] || !with_coordinates[r]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// A damaged binary file may hold non-finite coordinates under set flags. Superposing such a
-// window would turn the references (rotated in place) into NaN for every later window, so
-// it is not measured.
-bool is_finite_window(const std::vector<double>& window) {
-    return std::all_of(window.begin(), window.end(), [](double v) { return std::isfinite(v); });
+// Copies window l into window and tells whether it is measured: every residue admissible and
+// with coordinates, and every coordinate finite. A damaged binary file may hold non-finite
+// coordinates under set flags; superposing such a window would turn the references (rotated
+// in place) into NaN for every later window.
+bool take_measured_window(Chain_binary& chain, int l, int k, std::vector<double>& window) {
+    return chain.extract_fragment(l, k, window.data()) &&
+           is_window_measurable(chain.get_is_geometry_admissible(), chain.get_is_there_coord(), l,
+                                k) &&
+           std::all_of(window.begin(), window.end(), [](double v) { return std::isfinite(v); });
 }
 
 void reset_table(std::vector<std::vector<double>>& table, int rows, int m, double marker) {
@@ -57,13 +52,10 @@ void fill_rmsd_rows(Chain_binary& chain, double** references, int k, int m, Wind
                     std::vector<std::vector<double>>& table) {
     std::vector<double> window(9 * k);
     std::vector<double> weights(9 * k, 1.0);
-    const bool* admissible = chain.get_is_geometry_admissible();
-    const bool* with_coordinates = chain.get_is_there_coord();
     const int windows = static_cast<int>(table.size());
 
     for (int l = 0; l < windows; ++l) {
-        chain.extract_fragment(l, k, window.data());
-        if (!is_measurable(admissible, with_coordinates, l, k) || !is_finite_window(window)) {
+        if (!take_measured_window(chain, l, k, window)) {
             continue;
         }
         std::vector<double>& row = table[l];
@@ -123,9 +115,10 @@ void Chain_binary::positioning_chain_by_clasters_set_by_RMSDA(
     }
 
     std::vector<double> window(9 * k);
-    const bool* admissible = get_is_geometry_admissible();
-    const bool* with_coordinates = get_is_there_coord();
-    const double* coordinates = get_coord_set();
+    std::vector<bool> measured(static_cast<std::size_t>(windows));
+    for (int l = 0; l < windows; ++l) {
+        measured[l] = take_measured_window(*this, l, k, window);
+    }
 
     // The references do not move while this table is filled, so their torsions are listed once.
     std::vector<std::vector<double>> reference_torsions(m);
@@ -136,26 +129,23 @@ void Chain_binary::positioning_chain_by_clasters_set_by_RMSDA(
     // so neighbouring windows share all but three. They are listed once for each stretch of
     // consecutive measured windows and read from there: the values calc_RMSDA gives on the
     // window's coordinates.
-    const auto is_measured = [&](int l) {
-        return extract_fragment(l, k, window.data()) &&
-               is_measurable(admissible, with_coordinates, l, k) && is_finite_window(window);
-    };
+    const double* coordinates = get_coord_set();
     const std::size_t torsion_count = static_cast<std::size_t>(3 * k - 3);
     std::vector<double> stretch_torsions;
     std::vector<double> window_torsions(torsion_count);
-    int stretch_first = 0;  // first window of the current stretch
-    int stretch_last = -1;  // last window of the current stretch; before l: no stretch
+    int stretch_first = 0;  // first window of the stretch l is in
     for (int l = 0; l < windows; ++l) {
-        if (l > stretch_last) {
-            if (!is_measured(l)) {
-                continue;
+        if (!measured[l]) {
+            continue;
+        }
+        if (l == 0 || !measured[l - 1]) {  // a stretch begins
+            int last = l;
+            while (last + 1 < windows && measured[last + 1]) {
+                ++last;
             }
-            stretch_first = stretch_last = l;
-            while (stretch_last + 1 < windows && is_measured(stretch_last + 1)) {
-                ++stretch_last;
-            }
+            stretch_first = l;
             fill_up_fragment_torsion_angles(coordinates + 9 * static_cast<std::size_t>(l),
-                                            stretch_last - l + k, stretch_torsions, 'd');
+                                            last - l + k, stretch_torsions, 'd');
         }
         const auto first = stretch_torsions.begin() + 3 * (l - stretch_first);
         std::copy(first, first + static_cast<std::ptrdiff_t>(torsion_count),
