@@ -40,21 +40,6 @@ class ChainBinaryTest : public testing::Test {
         out << bytes;
     }
 
-    // A chain whose residue i carries block `blocks[i]`'s residue coordinates in turn, so that
-    // its windows are real backbone conformations.
-    static std::vector<Binary_residue> helix_chain(int n) {
-        std::vector<Binary_residue> residues;
-        for (int i = 0; i < n; ++i) {
-            // Residues of block M (regular helix), shifted so consecutive copies do not overlap.
-            std::vector<double> coordinates(9);
-            for (int c = 0; c < 9; ++c) {
-                coordinates[c] = claster_motif_coordinates_[12][9 * (i % 5) + c] + (i / 5) * 7.0;
-            }
-            residues.push_back({"ALA", std::to_string(i + 1), i, 1, 1, coordinates});
-        }
-        return residues;
-    }
-
     fs::path dir_;
     fs::path previous_;
 };
@@ -105,7 +90,7 @@ TEST_F(ChainBinaryTest, MissingFileGivesEmptyChainAfterMessage) {
 }
 
 TEST_F(ChainBinaryTest, ExtractFragmentChecksBoundsAndAdmissibility) {
-    std::vector<Binary_residue> residues = helix_chain(10);
+    std::vector<Binary_residue> residues = helix_residues(10);
     write("TENA.bin", binary_image("TENA", residues));
     Chain_binary chain("TENA");
     std::vector<double> window(45, -7.0);
@@ -138,7 +123,7 @@ TEST_F(ChainBinaryTest, CenterOfMassAveragesAdmissibleNitrogens) {
 
 TEST_F(ChainBinaryTest, PositioningMarksWindowsOverUnusableResidues) {
     // A chain whose residues are the five residues of block M, twice over with a gap between.
-    std::vector<Binary_residue> residues = helix_chain(5);
+    std::vector<Binary_residue> residues = helix_residues(5);
     write("MONE.bin", binary_image("MONE", residues));
     Chain_binary one("MONE");
     Fragments fragments;
@@ -152,14 +137,14 @@ TEST_F(ChainBinaryTest, PositioningMarksWindowsOverUnusableResidues) {
     EXPECT_EQ(get_PB_index_set(rmsda, -9999.0), std::vector<int>{12});
     EXPECT_LT(rmsda[0][12], 1e-4);  // the references moved with float rounding
 
-    std::vector<Binary_residue> four = helix_chain(4);
+    std::vector<Binary_residue> four = helix_residues(4);
     write("FOUR.bin", binary_image("FOUR", four));
     Chain_binary short_chain("FOUR");
     rmsd = {{3.0}};  // earlier content does not survive
     short_chain.positioning_chain_by_clasters_set(fragments.pointers, 5, 16, rmsd);
     EXPECT_TRUE(rmsd.empty());
 
-    std::vector<Binary_residue> nine = helix_chain(9);
+    std::vector<Binary_residue> nine = helix_residues(9);
     nine[4].has_coordinates = 0;  // admissible but without coordinates: still not measured
     write("NINE.bin", binary_image("NINE", nine));
     Chain_binary gap("NINE");
@@ -199,7 +184,7 @@ TEST_F(ChainBinaryTest, FailedSuperpositionLeavesWholeWindowUnmeasured) {
 }
 
 TEST_F(ChainBinaryTest, NonFiniteCoordinatesLeaveTheWindowUnmeasured) {
-    std::vector<Binary_residue> residues = helix_chain(5);
+    std::vector<Binary_residue> residues = helix_residues(5);
     residues[2].coordinates[4] = std::nan("");  // a damaged file: flags set, coordinate NaN
     write("NANA.bin", binary_image("NANA", residues));
     Chain_binary chain("NANA");
@@ -219,7 +204,7 @@ TEST_F(ChainBinaryTest, NonFiniteCoordinatesLeaveTheWindowUnmeasured) {
 TEST_F(ChainBinaryTest, RmsdaCellsEqualCalcRmsdaOnEachMeasuredWindow) {
     // Irregular coordinates, so that every window has torsions of its own; stretches of
     // measured windows broken by a residue without coordinates and by a NaN.
-    std::vector<Binary_residue> residues = helix_chain(24);
+    std::vector<Binary_residue> residues = helix_residues(24);
     for (int i = 0; i < 24; ++i) {
         for (int c = 0; c < 9; ++c) {
             residues[i].coordinates[c] += 0.3 * std::sin(7.0 * i + 3.0 * c);

@@ -18,6 +18,11 @@ namespace {
 
 using chain_store_test::write_file;
 
+// text as one gzip member, as gzip -9 writes it.
+std::string gzip_member(const std::string& text) {
+    return test_files::gzip(text, Z_BEST_COMPRESSION);
+}
+
 std::vector<std::string> lines_by_getline(const std::string& text) {
     std::istringstream in(text);
     std::vector<std::string> lines;
@@ -229,27 +234,6 @@ TEST(PdbLineSource, AppendingStopsAtTheLimit) {
     EXPECT_FALSE(source.append_lines(text, 1000));
     EXPECT_LE(text.size(), 1000u);
 }
-
-namespace {
-
-// text as one gzip member, as gzip(1) writes it.
-std::string gzip_member(const std::string& text) {
-    z_stream z{};
-    EXPECT_EQ(
-        deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY),
-        Z_OK);
-    std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(out.size() - z.avail_out);
-    deflateEnd(&z);
-    return out;
-}
-
-}  // namespace
 
 TEST(PdbLineSource, GzipInputGivesTheLinesOfItsText) {
     const std::string text = random_text(200000);

@@ -107,4 +107,18 @@ inline std::vector<Binary_residue> shifted_residues(Chain_binary& chain, double 
     return residues;
 }
 
+// n admissible residues with coordinates: the residues of block M (regular helix) again and
+// again, each copy shifted so that consecutive copies do not overlap.
+inline std::vector<Binary_residue> helix_residues(int n) {
+    std::vector<Binary_residue> residues;
+    for (int i = 0; i < n; ++i) {
+        std::vector<double> coordinates(9);
+        for (int c = 0; c < 9; ++c) {
+            coordinates[c] = claster_motif_coordinates_[12][9 * (i % 5) + c] + (i / 5) * 7.0;
+        }
+        residues.push_back({"ALA", std::to_string(i + 1), i, 1, 1, coordinates});
+    }
+    return residues;
+}
+
 }  // namespace binary_chain_test

@@ -17,20 +17,12 @@
 #include <vector>
 
 #include "foundation/log_stream.h"
+#include "tests/test_files.h"
 
 namespace chain_store_test {
 
-inline std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void write_file(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using test_files::read_file;
+using test_files::write_file;
 
 // Runs each test in its own empty directory under SCRATCH_ROOT, with "log" as the log and
 // standard output captured.

@@ -16,21 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_files.h"
+
 namespace batch_test {
 
 namespace fs = std::filesystem;
 
-inline std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void write_file(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using test_files::gzip;
+using test_files::read_file;
+using test_files::write_file;
 
 // An empty scratch directory named after the running test.
 inline fs::path scratch_directory() {
@@ -87,21 +81,6 @@ inline Run_result run_program(const std::string& program, const std::vector<std:
 inline Run_result run_batch(const std::vector<std::string>& args, const fs::path& directory,
                             const std::string& stdin_path = "") {
     return run_program(MIRVOX_BATCH_EXE, args, directory, stdin_path);
-}
-
-// bytes compressed as one gzip member.
-inline std::string gzip(const std::string& bytes) {
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&z, static_cast<uLong>(bytes.size())) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    z.avail_in = static_cast<uInt>(bytes.size());
-    z.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(out.size() - z.avail_out);
-    deflateEnd(&z);
-    return out;
 }
 
 // FASTA records: header (without '>') -> sequence lines joined, in file order.

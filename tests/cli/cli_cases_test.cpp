@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -44,15 +46,8 @@ bool is_control_file(const std::string& name) {
            std::end(case_control_files);
 }
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using test_files::read_file;
+using test_files::write_file;
 
 std::vector<std::string> read_args(const fs::path& path) {
     std::vector<std::string> args;

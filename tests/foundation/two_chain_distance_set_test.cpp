@@ -20,15 +20,7 @@ constexpr double self_tolerance = 1e-5;  // Å: the superposed copy is rounded t
 
 // n admissible residues with coordinates: block M's residues again and again.
 void write_chain(const std::string& ID, int n) {
-    std::vector<Binary_residue> residues;
-    for (int i = 0; i < n; ++i) {
-        std::vector<double> coordinates(9);
-        for (int c = 0; c < 9; ++c) {
-            coordinates[c] = claster_motif_coordinates_[12][9 * (i % 5) + c] + (i / 5) * 7.0;
-        }
-        residues.push_back({"ALA", std::to_string(i + 1), i, 1, 1, coordinates});
-    }
-    write_file(ID + ".bin", binary_image(ID, residues));
+    write_file(ID + ".bin", binary_image(ID, helix_residues(n)));
 }
 
 }  // namespace

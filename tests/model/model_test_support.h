@@ -11,19 +11,12 @@
 #include <sstream>
 #include <string>
 
+#include "tests/test_files.h"
+
 namespace model_test {
 
-inline std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void write_file(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using test_files::read_file;
+using test_files::write_file;
 
 class Template_scratch_test : public testing::Test {
   protected:
