@@ -24,6 +24,17 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
     out << bytes;
 }
 
+// An empty scratch directory under SCRATCH_ROOT named after the running test.
+inline std::filesystem::path scratch_directory() {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    const std::filesystem::path directory =
+        std::filesystem::path(SCRATCH_ROOT) /
+        (std::string(info->test_suite_name()) + "." + info->name());
+    std::filesystem::remove_all(directory);
+    std::filesystem::create_directories(directory);
+    return directory;
+}
+
 // bytes as one gzip member, as gzip(1) writes it at the given level.
 inline std::string gzip(const std::string& bytes, int level = Z_DEFAULT_COMPRESSION) {
     z_stream z{};

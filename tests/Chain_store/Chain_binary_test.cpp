@@ -15,6 +15,7 @@
 #include "foundation/calc_RMSDA.h"
 #include "foundation/get_PB_index_set.h"
 #include "foundation/get_nearest_claster_index.h"
+#include "tests/test_files.h"
 #include "tool/claster_motif_coordinates.h"
 
 namespace fs = std::filesystem;
@@ -26,18 +27,14 @@ namespace {
 class ChainBinaryTest : public testing::Test {
   protected:
     void SetUp() override {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::path(SCRATCH_ROOT) / "Chain_binary" / info->name();
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = test_files::scratch_directory();
         previous_ = fs::current_path();
         fs::current_path(dir_);
     }
     void TearDown() override { fs::current_path(previous_); }
 
     static void write(const std::string& name, const std::string& bytes) {
-        std::ofstream out(name, std::ios::binary);
-        out << bytes;
+        test_files::write_file(name, bytes);
     }
 
     fs::path dir_;

@@ -29,11 +29,7 @@ using test_files::write_file;
 class Scratch_test : public testing::Test {
   protected:
     void SetUp() override {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        directory_ = std::filesystem::path(SCRATCH_ROOT) /
-                     (std::string(info->test_suite_name()) + "." + info->name());
-        std::filesystem::remove_all(directory_);
-        std::filesystem::create_directories(directory_);
+        directory_ = test_files::scratch_directory();
         previous_directory_ = std::filesystem::current_path();
         std::filesystem::current_path(directory_);
         open_log();

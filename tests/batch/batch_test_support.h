@@ -24,17 +24,8 @@ namespace fs = std::filesystem;
 
 using test_files::gzip;
 using test_files::read_file;
+using test_files::scratch_directory;
 using test_files::write_file;
-
-// An empty scratch directory named after the running test.
-inline fs::path scratch_directory() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    const fs::path directory =
-        fs::path(SCRATCH_ROOT) / (std::string(info->test_suite_name()) + "." + info->name());
-    fs::remove_all(directory);
-    fs::create_directories(directory);
-    return directory;
-}
 
 struct Run_result {
     int status = -1;  // exit status, -1 when the program did not exit normally

@@ -21,11 +21,7 @@ using test_files::write_file;
 class Template_scratch_test : public testing::Test {
   protected:
     void SetUp() override {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        directory_ = std::filesystem::path(SCRATCH_ROOT) /
-                     (std::string(info->test_suite_name()) + "." + info->name());
-        std::filesystem::remove_all(directory_);
-        std::filesystem::create_directories(directory_);
+        directory_ = test_files::scratch_directory();
         std::filesystem::copy(std::filesystem::path(MODEL_DATA_DIR) / "20Aminoacids",
                               directory_ / "20Aminoacids",
                               std::filesystem::copy_options::recursive);
