@@ -25,36 +25,45 @@ constexpr int fragment_size = 9 * fragment_length;
 
 }  // namespace
 
+Chain_assembly assemble_chain(Chain_records& records) {
+    Chain_assembly assembly;
+    if (!records.problem.empty()) {
+        assembly.skip_reason = records.problem;
+        return assembly;
+    }
+    const Chain_Residue_Set set(records.chain, records.seqres, std::move(records.atom_lines),
+                                Treshold_C_N_Distance, distance_epsilon, angle_epsilon);
+    assembly.sequence_observed = set.is_sequence_observed();
+    if (!set.is_there_chain()) {
+        assembly.skip_reason = msg_no_records;
+    } else if (!set.is_backbone_atoms_found()) {
+        assembly.skip_reason = msg_no_backbone;
+    } else if (!set.is_accord_seqres_atom()) {
+        assembly.skip_reason = msg_contradiction;
+    } else if (set.get_valid_residue_number() == 0) {
+        assembly.skip_reason = msg_no_complete_residue;
+    } else {
+        assembly.image = set.get_binary_image();
+    }
+    return assembly;
+}
+
 Chain_assignment assign_chain(Chain_records& records) {
     Chain_assignment result;
     result.model = records.model;
     result.chain = records.chain;
-    if (!records.problem.empty()) {
-        result.skip_reason = records.problem;
-        return result;
+    const Chain_assembly assembly = assemble_chain(records);
+    result.sequence_observed = assembly.sequence_observed;
+    result.skip_reason = assembly.skip_reason;
+    if (result.skip_reason.empty()) {
+        assign_chain_image(assembly.image, result);
     }
-    const Chain_Residue_Set set(records.chain, records.seqres, std::move(records.atom_lines),
-                                Treshold_C_N_Distance, distance_epsilon, angle_epsilon);
-    result.sequence_observed = set.is_sequence_observed();
-    if (!set.is_there_chain()) {
-        result.skip_reason = msg_no_records;
-        return result;
-    }
-    if (!set.is_backbone_atoms_found()) {
-        result.skip_reason = msg_no_backbone;
-        return result;
-    }
-    if (!set.is_accord_seqres_atom()) {
-        result.skip_reason = msg_contradiction;
-        return result;
-    }
-    if (set.get_valid_residue_number() == 0) {
-        result.skip_reason = msg_no_complete_residue;
-        return result;
-    }
+    return result;
+}
 
+void assign_chain_image(const std::string& image, Chain_assignment& result) {
     // The chain as the analysis sees it, from the bytes MIRVOX writes to its binary file.
-    Chain_binary chain(set.get_pdb_chain_ID(), set.get_binary_image());
+    Chain_binary chain(std::string(), image);
 
     // Fresh references for every chain: the superpositions move them, as in one MIRVOX run.
     std::vector<double> fragment_store;
@@ -131,5 +140,4 @@ Chain_assignment assign_chain(Chain_records& records) {
         result.rmsd_line += residue.rmsd_block;
         result.rmsda_line += residue.rmsda_block;
     }
-    return result;
 }

@@ -35,6 +35,19 @@ struct Chain_assignment {
     int windows_across_breaks = 0;
 };
 
-// Assembles and assigns the chain (its coordinate lines are moved out of records). The
-// thresholds are MIRVOX's.
+// A chain assembled from its records: the binary chain image the analysis reads, or why the
+// chain cannot be assigned.
+struct Chain_assembly {
+    std::string skip_reason;         // empty: image holds the chain
+    bool sequence_observed = false;  // the file gave no sequence for the chain
+    std::string image;               // bytes of the binary chain file
+};
+
+// Assembles the chain (its coordinate lines are moved out of records) by MIRVOX's thresholds.
+Chain_assembly assemble_chain(Chain_records& records);
+// Assigns the chain held in a binary chain image: sequence, residues and both lines of the
+// result are filled (model, chain and the flags about the file are left as they are).
+void assign_chain_image(const std::string& image, Chain_assignment& result);
+// Assembles and assigns the chain (its coordinate lines are moved out of records): the two
+// steps above. The thresholds are MIRVOX's.
 Chain_assignment assign_chain(Chain_records& records);

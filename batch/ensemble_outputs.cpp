@@ -64,6 +64,12 @@ std::string counts_table_header() {
     return header.str();
 }
 
+std::string picture_title(const std::string& file, const std::string& chain,
+                          const std::string& method, int models) {
+    return table_field(file) + " chain " + table_field(chain) + ", " + method + ", " +
+           std::to_string(models) + " model(s)";
+}
+
 void append_ensemble_outputs(const std::string& file, const std::vector<Chain_assignment>& chains,
                              std::string* counts, std::vector<Svg_picture>* pictures) {
     std::vector<std::string> names;
@@ -97,9 +103,8 @@ void append_ensemble_outputs(const std::string& file, const std::vector<Chain_as
                 const Block_counts& counts;
             } methods[] = {{method_rmsd, rmsd}, {method_rmsda, rmsda}};
             for (const auto& m : methods) {
-                const std::string title = field + " chain " + chain_field + ", " + m.method + ", " +
-                                          std::to_string(m.counts.get_number_of_models()) +
-                                          " model(s)";
+                const std::string title =
+                    picture_title(file, name, m.method, m.counts.get_number_of_models());
                 std::ostringstream map;
                 write_block_map_svg(map, m.counts, title);
                 pictures->push_back({stem + m.method + ".map.svg", map.str()});

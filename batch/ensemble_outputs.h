@@ -17,6 +17,10 @@ struct Svg_picture {
 // Header line of PREFIX.counts.tsv (with its '\n').
 std::string counts_table_header();
 
+// The title of both pictures of a chain and method over models models.
+std::string picture_title(const std::string& file, const std::string& chain,
+                          const std::string& method, int models);
+
 // The models of each chain of the file, chains in the order they first appear. Positions
 // align by SEQRES index where the file gives a sequence, else by residue number with
 // insertion code, so a residue missing from one model is unassigned there, never shifted.

@@ -93,24 +93,34 @@ int Block_counts::get_unassigned(int position) const {
 }
 
 double Block_counts::get_neq(int position) const {
-    const int assigned = get_number_of_models() - get_unassigned(position);
-    if (assigned == 0) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
-    double entropy = 0.0;
+    double counts[16];
     for (int block = 0; block < 16; ++block) {
-        const int count = get_count(position, block);
-        if (count > 0) {
-            const double p = static_cast<double>(count) / assigned;
-            entropy -= p * std::log(p);
-        }
+        counts[block] = get_count(position, block);
     }
-    return std::exp(entropy);
+    return equivalent_number_of_blocks(counts);
 }
 
 char Block_counts::get_block(int model, int position) const {
     const std::string& letters = model_blocks_.at(static_cast<std::size_t>(model));
     return letters[static_cast<std::size_t>(order_.at(static_cast<std::size_t>(position)))];
+}
+
+double equivalent_number_of_blocks(const double counts[16]) {
+    double assigned = 0.0;  // a sum of whole numbers: exact
+    for (int block = 0; block < 16; ++block) {
+        assigned += counts[block];
+    }
+    if (assigned == 0.0) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    double entropy = 0.0;
+    for (int block = 0; block < 16; ++block) {
+        if (counts[block] > 0.0) {
+            const double p = counts[block] / assigned;
+            entropy -= p * std::log(p);
+        }
+    }
+    return std::exp(entropy);
 }
 
 void write_counts_header(std::ostream& out) {

@@ -51,6 +51,10 @@ class Block_counts {
     std::vector<std::string> model_blocks_;
 };
 
+// Equivalent number of blocks of counts of the 16 blocks (whole numbers): exp(-sum p ln p)
+// over their frequencies; NaN when every count is 0.
+double equivalent_number_of_blocks(const double counts[16]);
+
 // Writes the rows of one chain and method to the counts table; the header row comes from
 // write_counts_header. Neq is written with 3 decimals, "NA" where no model has a block.
 void write_counts_header(std::ostream& out);

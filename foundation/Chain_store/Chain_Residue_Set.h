@@ -89,6 +89,10 @@ class Chain_Residue_Set {
     std::map<std::string, int> observed_position_;
 };
 
+// The bytes of a binary chain file for the residues of chain, one per position, under the
+// identifier pdb_chain_ID (cut to five bytes); what Chain_Residue_Set::save_as_binary writes.
+std::string binary_chain_image(const std::string& pdb_chain_ID, const std::vector<Residue*>& chain);
+
 // Places run on the first position i >= start where every residue name equals sequence[i + l]
 // exactly: sets each run[l]'s serial index to i + l, makes it placed[i + l] and start i + 1.
 // False, nothing changed, when there is no such position.

@@ -132,28 +132,33 @@ void Chain_Residue_Set::save_as_binary() const {
 }
 
 std::string Chain_Residue_Set::get_binary_image() const {
+    return binary_chain_image(pdb_chain_ID_, chain_);
+}
+
+std::string binary_chain_image(const std::string& pdb_chain_ID,
+                               const std::vector<Residue*>& chain) {
     // Sections one after another, each over every residue: names, numbers, serial indices,
     // coordinate flags, admissibility flags, coordinates; 9 + 86 bytes per residue in all.
     std::string data;
-    data.reserve(9 + 86 * chain_.size());
-    put_text(data, pdb_chain_ID_, binary_ID_size);
-    put_int32(data, static_cast<int>(chain_.size()));
-    for (const Residue* residue : chain_) {
+    data.reserve(9 + 86 * chain.size());
+    put_text(data, pdb_chain_ID, binary_ID_size);
+    put_int32(data, static_cast<int>(chain.size()));
+    for (const Residue* residue : chain) {
         put_text(data, residue->get_residue_name(), binary_name_size);  // kept: cut to three
     }
-    for (const Residue* residue : chain_) {
+    for (const Residue* residue : chain) {
         put_text(data, residue->get_in_chain_residue_number(), binary_number_size);
     }
-    for (const Residue* residue : chain_) {
+    for (const Residue* residue : chain) {
         put_int32(data, residue->get_serial_index());
     }
-    for (const Residue* residue : chain_) {
+    for (const Residue* residue : chain) {
         data.push_back(residue->get_is_there_coord() ? 1 : 0);
     }
-    for (const Residue* residue : chain_) {
+    for (const Residue* residue : chain) {
         data.push_back(residue->get_is_geometry_admissible() ? 1 : 0);
     }
-    for (const Residue* residue : chain_) {
+    for (const Residue* residue : chain) {
         const double* coord = residue->get_coord();
         for (int k = 0; k < coord_count; ++k) {
             put_double(data, coord != nullptr ? coord[k] : 0.0);
