@@ -1,0 +1,61 @@
+# SPDX-License-Identifier: MIT
+"""Protein Blocks (letters A-P) of protein backbones, from files and from coordinate arrays.
+
+The exact assignment of the command-line tools, as a package: files are read by the readers
+and rules of ``mirvox-batch``, chains are assigned by the same C++ steps, so the block
+strings equal its FASTA records byte for byte and the distances its table's digits.
+
+Files
+    ``read(path, chains=None, all_models=False) -> list[Chain]``; ``assign(chain)``.
+Arrays
+    ``assign(backbone, sequence=None)`` for one (n_residues, 3, 3) backbone (atoms N, CA, C;
+    x, y, z in Å; NaN for an absent atom); ``assign_frames(coords, sequence=None, threads=0)``
+    for many conformations of one chain, without the interpreter lock.
+Ensembles
+    ``block_counts(index)``, ``neq(counts)``, ``BLOCKS``, ``reference_fragments()``,
+    ``block_dissimilarity()``.
+
+Notes for code building on the package (trajectories, clustering)
+-----------------------------------------------------------------
+- ``assign_frames`` takes float32 or float64 ``(n_frames, n_residues, 3, 3)`` or
+  ``(n_frames, 3*n_residues, 3)``, any strides (a strided view is copied once), and returns
+  ``Frames`` with ``rmsd_index``/``rmsda_index`` (uint8, 255 = no block) and
+  ``rmsd``/``rmsda`` (float32, NaN = no block), all (n_frames, n_residues). Every frame
+  starts from fresh reference fragments, so results depend neither on ``threads`` nor on how
+  the frames are cut into chunks. Windows across a chain break (C-N of neighbours not below
+  1.8 Å) get no block; NaN atoms make a residue absent. The interpreter lock is released
+  during the work, so a reader thread can run meanwhile.
+- ``block_counts(index)`` gives int64 (n_residues, 17); counts of chunks add up.
+  ``neq(counts)`` gives float64 (n_residues,), NaN where no frame has a block.
+- ``block_dissimilarity()`` is float64 (16, 16): RMSD in Å between the reference fragments of
+  two blocks after superposition, computed at run time by the library (0 on the diagonal,
+  symmetric).
+- ``mirvox._core.counts_table_header() -> str`` is the header line of ``--counts`` tables
+  (with its line end). ``mirvox._core.ensemble_text(file, chain, method, keys, labels,
+  sequence, index) -> (rows, map_svg, logo_svg)`` gives the rows of that table for one chain
+  and method (``method`` "RMSD" or "RMSDA") and the batch's two pictures, one model per frame
+  of the uint8 ``index`` (n_frames, n_residues), 255 = no block. ``keys`` say which position
+  a residue is (one str per residue), ``labels`` what the table and pictures show for it
+  (residue number with insertion code), ``sequence`` its one-letter codes.
+- No call ends the process or writes a file; bad input raises ``ValueError`` (arrays) or
+  ``OSError``/``ReadError`` (files).
+"""
+
+from mirvox.assignment import Assignment, Frames, assign, assign_frames
+from mirvox.ensemble import BLOCKS, block_counts, block_dissimilarity, neq, reference_fragments
+from mirvox.structure import Chain, ReadError, read
+
+__all__ = [
+    "BLOCKS",
+    "Assignment",
+    "Chain",
+    "Frames",
+    "ReadError",
+    "assign",
+    "assign_frames",
+    "block_counts",
+    "block_dissimilarity",
+    "neq",
+    "read",
+    "reference_fragments",
+]
