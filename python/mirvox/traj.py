@@ -1,0 +1,374 @@
+# SPDX-License-Identifier: MIT
+"""``mirvox-traj``: Protein Blocks of every frame of a molecular dynamics trajectory.
+
+A thin command over :class:`mirvox.analysis.ProteinBlocks`: it reads any topology and
+trajectory MDAnalysis reads and writes the batch tool's FASTA and counts formats, the
+pictures, a NumPy file and the clusters of frames.
+
+Exit status: 0 when every frame asked for was assigned and written, 1 for a file that cannot
+be read or written, a selection without a backbone or a damaged trajectory (the frames read
+before the damage are written), 2 for a usage error.
+"""
+
+from __future__ import annotations
+
+import argparse
+import os
+import sys
+import warnings
+from typing import List, Optional, Sequence
+
+PROGRAM = "mirvox-traj"
+
+msg_usage_step = "--step must be at least 1"
+msg_usage_first = "-b must be 0 or more"
+msg_usage_last = "-e must be 0 or more"
+msg_usage_order = "-b {first} is after -e {last}"
+msg_usage_threads = "-j must be 0 (every core) or more"
+msg_usage_cluster = "--cluster must be at least 1"
+msg_usage_chunk = "--chunk must be at least 1"
+msg_no_file = "cannot read {path}: {reason}"
+msg_atom_counts = "{traj} has {n_traj} atoms but the topology {top} has {n_top}"
+msg_no_coordinates = "{top} holds no coordinates: give a trajectory with -f"
+msg_bad_selection = "invalid selection '{sel}': {reason}"
+msg_empty_selection = "selection '{sel}' matches no atoms"
+msg_no_backbone = "selection '{sel}' holds no residue with N, CA and C atoms"
+msg_first_past_end = "-b {first} is past the last frame ({n} frames)"
+msg_damaged = "{file}: trajectory damaged ({reason}); the {n} frames read before were written"
+msg_cannot_write = "cannot write {path}: {reason}"
+msg_interrupted = "interrupted"
+msg_failed = "failed: {reason}"
+msg_done = "{frames} frames, {chains} chain(s), {residues} residues assigned"
+msg_cluster = "cluster {n}: {size} frames ({share:.1f} %), medoid frame {frame} at {time} ps"
+msg_cluster_sample = "clustered an evenly spaced sample of {sample} of the {frames} frames"
+
+
+class Failure(Exception):
+    """A failure of the run: its one-line message and exit status."""
+
+    def __init__(self, message: str, status: int = 1) -> None:
+        super().__init__(message)
+        self.status = status
+
+
+class _Parser(argparse.ArgumentParser):
+    """Usage errors in one line on standard error, status 2."""
+
+    def error(self, message: str) -> None:  # type: ignore[override]
+        raise Failure(message, 2)
+
+
+def _parser() -> argparse.ArgumentParser:
+    parser = _Parser(
+        prog=PROGRAM,
+        description="Protein Blocks of every frame of a trajectory, read by MDAnalysis.",
+    )
+    parser.add_argument("-s", "--topology", required=True, metavar="TOPOLOGY",
+                        help="topology (PDB, GRO, PSF, TPR, ...)")
+    parser.add_argument("-f", "--trajectory", nargs="+", metavar="TRAJ",
+                        help="trajectory files, read one after another (default: the "
+                        "topology's own coordinates, every model of a multi-model PDB)")
+    parser.add_argument("-o", "--output", required=True, metavar="PREFIX",
+                        help="prefix of the output files")
+    parser.add_argument("--select", default="protein", metavar="SEL",
+                        help="MDAnalysis selection (default: protein)")
+    parser.add_argument("-b", dest="first", type=int, metavar="FIRST",
+                        help="first frame index (0-based)")
+    parser.add_argument("-e", dest="last", type=int, metavar="LAST",
+                        help="last frame index, included")
+    parser.add_argument("--step", type=int, default=1, metavar="N", help="every N-th frame")
+    parser.add_argument("--method", choices=("both", "rmsd", "rmsda"), default="both")
+    parser.add_argument("-j", "--threads", type=int, default=0, metavar="N",
+                        help="threads (default: every core; 1: no overlap of reading)")
+    parser.add_argument("-q", "--quiet", action="store_true", help="no progress bar")
+    parser.add_argument("--svg", action="store_true",
+                        help="block map and logo pictures per chain and method")
+    parser.add_argument("--cluster", type=int, metavar="K",
+                        help="group the frames into K clusters by their blocks")
+    parser.add_argument("--npz", action="store_true",
+                        help="NumPy file with the index and distance arrays")
+    parser.add_argument("--chunk", type=int, metavar="N",
+                        help="frames read per chunk (default: about 4 MB of coordinates)")
+    return parser
+
+
+def _check_arguments(args: argparse.Namespace) -> None:
+    checks = [
+        (args.step < 1, msg_usage_step),
+        (args.first is not None and args.first < 0, msg_usage_first),
+        (args.last is not None and args.last < 0, msg_usage_last),
+        (args.threads < 0, msg_usage_threads),
+        (args.cluster is not None and args.cluster < 1, msg_usage_cluster),
+        (args.chunk is not None and args.chunk < 1, msg_usage_chunk),
+    ]
+    for failed, message in checks:
+        if failed:
+            raise Failure(message, 2)
+    if args.first is not None and args.last is not None and args.first > args.last:
+        raise Failure(msg_usage_order.format(first=args.first, last=args.last), 2)
+
+
+def _one_line(error: BaseException) -> str:
+    lines = [line.strip() for line in str(error).splitlines() if line.strip()]
+    return lines[0] if lines else type(error).__name__
+
+
+def _check_readable(path: str) -> None:
+    try:
+        with open(path, "rb") as handle:
+            handle.read(1)
+    except OSError as error:
+        raise Failure(msg_no_file.format(path=path, reason=error.strerror or _one_line(error)))
+
+
+def _universe(topology: str, trajectories: Optional[List[str]]):
+    import MDAnalysis as mda
+    from MDAnalysis.coordinates.core import reader as open_reader
+
+    for path in [topology] + list(trajectories or []):
+        _check_readable(path)
+    try:
+        universe = mda.Universe(topology)
+    except Exception as error:
+        raise Failure(msg_no_file.format(path=topology, reason=_one_line(error)))
+    if not trajectories:
+        if not hasattr(universe, "trajectory") or universe.trajectory is None:
+            raise Failure(msg_no_coordinates.format(top=topology))
+        try:
+            universe.trajectory.ts.positions
+        except Exception:
+            raise Failure(msg_no_coordinates.format(top=topology))
+        return universe
+    for path in trajectories:
+        try:
+            reader = open_reader(path)
+            n_atoms = reader.n_atoms
+            reader.close()
+        except Exception as error:
+            raise Failure(msg_no_file.format(path=path, reason=_one_line(error)))
+        if n_atoms != universe.atoms.n_atoms:
+            raise Failure(msg_atom_counts.format(traj=path, n_traj=n_atoms, top=topology,
+                                                 n_top=universe.atoms.n_atoms))
+    try:
+        universe.load_new(trajectories if len(trajectories) > 1 else trajectories[0])
+    except Exception as error:
+        raise Failure(msg_no_file.format(path=" ".join(trajectories), reason=_one_line(error)))
+    return universe
+
+
+def _selection(universe, selection: str):
+    try:
+        atoms = universe.select_atoms(selection)
+    except Exception as error:
+        raise Failure(msg_bad_selection.format(sel=selection, reason=_one_line(error)))
+    if len(atoms) == 0:
+        raise Failure(msg_empty_selection.format(sel=selection))
+    return atoms
+
+
+def _write(path: str, data, binary: bool = False) -> None:
+    try:
+        with open(path, "wb" if binary else "w", encoding=None if binary else "utf-8",
+                  newline=None if binary else "") as handle:
+            handle.write(data)
+    except OSError as error:
+        raise Failure(msg_cannot_write.format(path=path, reason=error.strerror or str(error)))
+
+
+def table_field(text: str) -> str:
+    """A name as the batch's tables write it: tabs and line ends become blanks."""
+    return text.replace("\t", " ").replace("\n", " ").replace("\r", " ")
+
+
+def file_name_part(text: str) -> str:
+    """A piece of an output file name: letters, digits, '.', '-' and '_' kept, else '_'."""
+    part = "".join(c if (c.isascii() and c.isalnum()) or c in ".-_" else "_" for c in text)
+    return "_" + part if part in ("", ".", "..") else part
+
+
+def time_text(time: float) -> str:
+    """A frame time (ps) as the outputs write it: 3 decimals."""
+    return f"{time:.3f}"
+
+
+def fasta_text(pb, frame_files: Sequence[str]) -> str:
+    """One record per frame, chain and method, 60 letters a line, Z for no block."""
+    import numpy as np
+
+    letters = np.frombuffer(b"ABCDEFGHIJKLMNOP" + b"Z" * 240, dtype=np.uint8)
+    results = pb.results
+    parts: List[str] = []
+    tables = {m: letters[results[f"{m}_index"]] for m in pb.methods}
+    for row, (frame, time) in enumerate(zip(results.frames, results.times)):
+        stem = f">{table_field(frame_files[row])}|frame={frame}|time={time_text(time)}|chain="
+        for chain in pb.chains:
+            for m in pb.methods:
+                line = tables[m][row, chain.columns].tobytes().decode("ascii")
+                parts.append(f"{stem}{table_field(chain.name)}|method={m.upper()}\n")
+                for start in range(0, len(line), 60):
+                    parts.append(line[start:start + 60] + "\n")
+    return "".join(parts)
+
+
+def ensemble_texts(pb, file_label: str):
+    """Per chain and method: (chain, METHOD, counts rows, map SVG, logo SVG)."""
+    import numpy as np
+
+    from mirvox import _core
+
+    for chain in pb.chains:
+        keys = [str(k) for k in range(len(chain.labels))]
+        for m in pb.methods:
+            index = np.ascontiguousarray(pb.results[f"{m}_index"][:, chain.columns])
+            rows, map_svg, logo_svg = _core.ensemble_text(
+                file_label, chain.name, m.upper(), keys, chain.labels, chain.sequence, index
+            )
+            yield chain.name, m.upper(), rows, map_svg, logo_svg
+
+
+def write_outputs(pb, prefix: str, frame_files: Sequence[str], file_label: str,
+                  svg: bool, npz: bool) -> List[str]:
+    """Writes PREFIX.fasta, PREFIX.counts.tsv and, when asked, the pictures and PREFIX.npz."""
+    from mirvox import _core
+
+    written = []
+    _write(prefix + ".fasta", fasta_text(pb, frame_files))
+    written.append(prefix + ".fasta")
+    counts = [_core.counts_table_header()]
+    for chain, method, rows, map_svg, logo_svg in ensemble_texts(pb, file_label):
+        counts.append(rows)
+        if svg:
+            stem = f"{prefix}.{file_name_part(chain)}.{method}"
+            _write(stem + ".map.svg", map_svg)
+            _write(stem + ".logo.svg", logo_svg)
+            written += [stem + ".map.svg", stem + ".logo.svg"]
+    _write(prefix + ".counts.tsv", "".join(counts))
+    written.append(prefix + ".counts.tsv")
+    if npz:
+        _write_npz(pb, prefix + ".npz")
+        written.append(prefix + ".npz")
+    return written
+
+
+def _write_npz(pb, path: str) -> None:
+    import numpy as np
+
+    results = pb.results
+    arrays = {
+        "frames": np.asarray(results.frames, dtype=np.int64),
+        "times": np.asarray(results.times, dtype=np.float64),
+        "chains": np.array(results.chains, dtype=str),
+        "residues": np.array(results.labels, dtype=str),
+        "sequence": np.array(list("".join(c.sequence for c in pb.chains)), dtype=str),
+    }
+    for m in pb.methods:
+        arrays[f"{m}_index"] = results[f"{m}_index"]
+        if results[m] is not None:
+            arrays[m] = results[m]
+    try:
+        with open(path, "wb") as handle:
+            np.savez_compressed(handle, **arrays)
+    except OSError as error:
+        raise Failure(msg_cannot_write.format(path=path, reason=error.strerror or str(error)))
+
+
+def _cluster(pb, universe, atoms, prefix: str, k: int, frame_files: Sequence[str]) -> List[str]:
+    import numpy as np
+
+    import mirvox
+    from mirvox.cluster import cluster_frames
+
+    results = pb.results
+    method = "rmsd" if "rmsd" in pb.methods else "rmsda"
+    clustering = cluster_frames(results[f"{method}_index"], k, mirvox.block_dissimilarity())
+    rows = ["frame\ttime\tcluster\n"]
+    for frame, time, label in zip(results.frames, results.times, clustering.labels):
+        rows.append(f"{frame}\t{time_text(time)}\t{label}\n")
+    _write(prefix + ".clusters.tsv", "".join(rows))
+    lines = []
+    if clustering.sample is not None:
+        lines.append(msg_cluster_sample.format(sample=len(clustering.sample),
+                                               frames=len(clustering.labels)))
+    n_frames = len(clustering.labels)
+    for n, medoid in enumerate(clustering.medoids, start=1):
+        frame = int(results.frames[medoid])
+        path = f"{prefix}.cluster-{n}.pdb"
+        universe.trajectory[frame]
+        try:
+            atoms.write(path)
+        except OSError as error:
+            raise Failure(msg_cannot_write.format(path=path,
+                                                  reason=error.strerror or str(error)))
+        size = int(np.count_nonzero(clustering.labels == n))
+        lines.append(msg_cluster.format(n=n, size=size, share=100.0 * size / n_frames,
+                                        frame=frame, time=time_text(results.times[medoid])))
+    return lines
+
+
+def run(argv: Optional[Sequence[str]] = None) -> int:
+    """The command with its arguments; returns the exit status (raises Failure)."""
+    args = _parser().parse_args(argv)
+    _check_arguments(args)
+
+    from mirvox.analysis import ProteinBlocks, TrajectoryDamaged, frame_files, trajectory_files
+
+    universe = _universe(args.topology, args.trajectory)
+    atoms = _selection(universe, args.select)
+    try:
+        pb = ProteinBlocks(atoms, method=args.method, threads=args.threads,
+                           chunk_size=args.chunk, distances=args.npz)
+    except ValueError:
+        raise Failure(msg_no_backbone.format(sel=args.select))
+    n_total = universe.trajectory.n_frames
+    if args.first is not None and args.first >= n_total:
+        raise Failure(msg_first_past_end.format(first=args.first, n=n_total))
+    stop = None if args.last is None else min(args.last + 1, n_total)
+    verbose = not args.quiet and sys.stderr.isatty()
+    damage = None
+    try:
+        pb.run(start=args.first, stop=stop, step=args.step, verbose=verbose)
+    except TrajectoryDamaged as error:
+        damage = error
+    files = trajectory_files(universe.trajectory) if args.trajectory else [args.topology]
+    per_frame = frame_files(universe.trajectory, pb.results.frames) if args.trajectory else [
+        args.topology] * len(pb.results.frames)
+    label = ",".join(files)
+    write_outputs(pb, args.output, per_frame, label, args.svg, args.npz)
+    print(msg_done.format(frames=len(pb.results.frames), chains=len(pb.chains),
+                          residues=pb.n_residues), flush=True)
+    if args.cluster is not None and len(pb.results.frames) > 0:
+        for line in _cluster(pb, universe, atoms, args.output, args.cluster, per_frame):
+            print(line, flush=True)
+    if damage is not None:
+        raise Failure(msg_damaged.format(file=damage.filename, reason=damage.reason,
+                                         n=damage.frames_read))
+    return 0
+
+
+def main(argv: Optional[Sequence[str]] = None) -> int:
+    """Entry point of ``mirvox-traj``: one line on standard error for any failure."""
+    # MDAnalysis warns about what a topology lacks and about its own future changes (and sets
+    # its own filters on import); the command's standard error is kept for its own messages.
+    warnings.simplefilter("ignore")
+    warnings.showwarning = lambda *args, **kwargs: None
+    sys.unraisablehook = lambda unraisable: None
+    try:
+        return run(argv)
+    except Failure as failure:
+        print(f"{PROGRAM}: {failure}", file=sys.stderr, flush=True)
+        return failure.status
+    except KeyboardInterrupt:
+        print(f"{PROGRAM}: {msg_interrupted}", file=sys.stderr, flush=True)
+        return 130
+    except MemoryError:
+        print(f"{PROGRAM}: {msg_failed.format(reason='out of memory')}", file=sys.stderr,
+              flush=True)
+        return 1
+    except Exception as error:  # a failure nobody foresaw still ends in one line
+        print(f"{PROGRAM}: {msg_failed.format(reason=_one_line(error))}", file=sys.stderr,
+              flush=True)
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
