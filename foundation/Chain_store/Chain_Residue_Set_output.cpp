@@ -36,6 +36,7 @@ constexpr char protocol_rule[] = "----------------------------------------------
 
 constexpr char msg_binary_cant_create[] = "ERROR -  can't create binary file";  // + file name
 constexpr char msg_binary_saved[] = "OK  saved binary file";                    // + file name
+constexpr char msg_binary_cant_write[] = "ERROR -  can't write binary file";    // + file name
 
 constexpr std::size_t binary_ID_size = 5;      // bytes of the chain identifier field
 constexpr std::size_t binary_name_size = 3;    // bytes per residue name
@@ -129,6 +130,13 @@ void Chain_Residue_Set::save_as_binary() const {
     log_stream << msg_binary_saved << file_name << std::endl;
     const std::string data = get_binary_image();
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    out.close();
+    if (!out) {
+        // A full disk, for example: a short file would be read back as another chain.
+        log_stream << msg_binary_cant_write << file_name << std::endl;
+        std::cout << msg_binary_cant_write << file_name << std::endl;
+        exit(1);
+    }
 }
 
 std::string Chain_Residue_Set::get_binary_image() const {

@@ -174,3 +174,14 @@ TEST_F(SaveAsBinaryDeathTest, UncreatableFileEndsTheRunWithStatus1) {
     EXPECT_EXIT(set.save_as_binary(), testing::ExitedWithCode(1), "");
     EXPECT_EQ(log_text(), "ERROR -  can't create binary file1ABCA.bin\n");
 }
+
+TEST_F(SaveAsBinaryDeathTest, FullDiskEndsTheRunWithStatus1) {
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full on this system";
+    }
+    std::filesystem::create_symlink("/dev/full", "1ABCA.bin");
+    const auto set = assemble(four_residue_text());
+    EXPECT_EXIT(set.save_as_binary(), testing::ExitedWithCode(1), "");
+    EXPECT_EQ(log_text(),
+              "OK  saved binary file1ABCA.bin\nERROR -  can't write binary file1ABCA.bin\n");
+}
