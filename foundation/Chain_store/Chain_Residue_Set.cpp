@@ -21,6 +21,7 @@ namespace {
 
 constexpr char msg_strange_aminoacids[] = "stange amino acids found in sequence:";
 constexpr char msg_not_in_bank[] = " not found in local PDB bank";  // after the file name
+constexpr char msg_cant_be_read[] = " can't be read: ";  // between the file name and the reason
 constexpr char msg_no_backbone[] =
     "Not found all types backbone atoms: N,Ca,C. May be CA only present";
 constexpr char msg_defect_in[] = "Defect in ";
@@ -117,6 +118,18 @@ Chain_Residue_Set::Chain_Residue_Set(const std::string& pdb_file_name, char chai
 
     // The lookup uses the upper-cased character itself, NUL included; only the name is mended.
     std::vector<std::string> atom_lines = get_ATOM_lines(source, upper_chain_ID, alt_loc_kept);
+    if (source.is_gzip()) {
+        // Damage anywhere in a compressed file fails the whole file, also past the chain.
+        std::string rest;
+        while (source.get_line(rest)) {
+        }
+    }
+    if (!source.get_error().empty()) {
+        std::cout << pdb_file_name << msg_cant_be_read << source.get_error() << std::endl;
+        log_stream << pdb_file_name << msg_cant_be_read << source.get_error() << std::endl;
+        pdb_file_ = false;
+        return;
+    }
     if (atom_lines.empty()) {
         there_chain_ = false;
         return;

@@ -47,12 +47,13 @@ class Chain_Residue_Set {
     // Writes pdb_chain_ID_ + ".protocol" in the working directory (a log line if it cannot).
     void print_protocol() const;
     // Writes pdb_chain_ID_ + ".bin" in the working directory. May end the process with
-    // status 1 when the file cannot be created.
+    // status 1 when the file cannot be created or written whole.
     void save_as_binary() const;
     // The bytes save_as_binary writes.
     std::string get_binary_image() const;
 
     bool is_accord_seqres_atom() const;
+    // False when the PDB file could not be opened or read (a damaged gzip file anywhere).
     bool is_pdb_file() const;
     bool is_there_chain() const;
     bool is_standard_aminoacisds() const;

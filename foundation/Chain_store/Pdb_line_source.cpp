@@ -19,6 +19,7 @@ constexpr std::size_t longest_line = 1024 * 1024;
 constexpr char msg_truncated_gzip[] = "truncated gzip data";
 constexpr char msg_corrupt_gzip[] = "corrupt gzip data";
 constexpr char msg_out_of_memory[] = "out of memory for gzip data";
+constexpr char msg_trailing_data[] = "trailing data after gzip member";
 
 constexpr int gzip_window_bits = 16 + MAX_WBITS;  // gzip wrapper only, largest window
 
@@ -122,6 +123,63 @@ bool Pdb_gzip_byte_source::refill_input() {
     return true;
 }
 
+bool Pdb_gzip_byte_source::have_input(std::size_t count) {
+    z_stream& z = inflater_->stream;
+    if (z.avail_in >= count) {
+        return true;
+    }
+    // next_in points into input_: what is left moves to its front, the rest is read after it.
+    std::size_t have = z.avail_in;
+    if (have > 0) {
+        std::memmove(input_.data(), z.next_in, have);
+    }
+    input_.resize(std::max(input_.size(), chunk_size));
+    while (have < count && compressed_ != nullptr) {
+        const std::size_t more = compressed_->read(input_.data() + have, input_.size() - have);
+        if (more == 0) {
+            if (!compressed_->get_error().empty()) {
+                error_ = compressed_->get_error();
+            }
+            break;
+        }
+        have += more;
+    }
+    z.next_in = reinterpret_cast<Bytef*>(input_.data());
+    z.avail_in = static_cast<uInt>(have);
+    return have >= count;
+}
+
+bool Pdb_gzip_byte_source::start_next_member() {
+    z_stream& z = inflater_->stream;
+    if (!have_input(1)) {
+        return false;  // the input ends with the member: all is well
+    }
+    if (*z.next_in == 0) {
+        // Zeros up to the end are padding (tapes and transfers add them); anything after
+        // them is not.
+        do {
+            const auto* first = reinterpret_cast<const unsigned char*>(z.next_in);
+            if (std::any_of(first, first + z.avail_in, [](unsigned char b) { return b != 0; })) {
+                error_ = msg_trailing_data;
+                return false;
+            }
+            z.avail_in = 0;
+        } while (have_input(1));
+        return false;
+    }
+    const bool is_member =
+        have_input(2) && is_gzip_magic(reinterpret_cast<const char*>(z.next_in), z.avail_in);
+    if (!is_member) {
+        if (error_.empty()) {
+            error_ = msg_trailing_data;
+        }
+        return false;
+    }
+    inflateReset(&z);
+    in_member_ = true;
+    return true;
+}
+
 std::size_t Pdb_gzip_byte_source::read(char* buffer, std::size_t size) {
     if (finished_ || size == 0) {
         return 0;
@@ -131,14 +189,9 @@ std::size_t Pdb_gzip_byte_source::read(char* buffer, std::size_t size) {
     z.next_out = reinterpret_cast<Bytef*>(buffer);
     z.avail_out = static_cast<uInt>(wanted);
     while (z.avail_out > 0) {
-        if (!in_member_) {
-            // A member ended: another one may follow, anything else ends the stream.
-            if (!refill_input() || static_cast<unsigned char>(*z.next_in) != 0x1f) {
-                finished_ = true;
-                break;
-            }
-            inflateReset(&z);
-            in_member_ = true;
+        if (!in_member_ && !start_next_member()) {
+            finished_ = true;
+            break;
         }
         if (!refill_input()) {
             if (error_.empty()) {

@@ -53,8 +53,9 @@ class Pdb_text_byte_source : public Pdb_byte_source {
 };
 
 // The decompressed bytes of a gzip stream (one member or several, one after the other) read
-// from another source. Bytes after the last member that do not start a member are ignored.
-// Errors: "truncated gzip data" and "corrupt gzip data" (with zlib's reason).
+// from another source. Zero bytes after the last member are ignored. Errors: "truncated gzip
+// data", "corrupt gzip data" (with zlib's reason) and "trailing data after gzip member" (bytes
+// after a member that neither start another member nor are all zeros).
 class Pdb_gzip_byte_source : public Pdb_byte_source {
   public:
     // first_bytes: the start of the stream, already taken from compressed.
@@ -68,6 +69,12 @@ class Pdb_gzip_byte_source : public Pdb_byte_source {
   private:
     // Makes input bytes available; false at the end of the compressed source.
     bool refill_input();
+    // Makes at least count input bytes available (count <= 64 KiB); false when the
+    // compressed source ends first.
+    bool have_input(std::size_t count);
+    // After a member's end: starts the next member, or returns false at the end of the
+    // stream (error_ set when what follows is neither a member nor zero padding).
+    bool start_next_member();
 
     struct Inflater;  // the zlib state, kept out of this header
     std::unique_ptr<Pdb_byte_source> compressed_;

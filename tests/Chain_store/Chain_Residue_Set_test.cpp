@@ -299,6 +299,45 @@ TEST_F(ChainResidueSet, MissingFileAndAbsentChainAreFlagsOnly) {
     EXPECT_EQ(absent.get_length(), 0);
 }
 
+TEST_F(ChainResidueSet, GzipWithTrailingBytesFailsTheFileWhereverTheyLie) {
+    const std::string chain_text =
+        header_line() + seqres_lines('A', twenty_names()) +
+        backbone_records('A', twenty_names(), numbers_from(1, 20), zigzag_backbone(20)) + "TER\n";
+    const std::size_t split = chain_text.find("ATOM", chain_text.size() / 2);
+    std::string lost_magic = test_files::gzip(chain_text.substr(split));
+    lost_magic[0] = '\0';
+    std::string after_chain = test_files::gzip("END\n");
+    after_chain[0] = '\0';
+    const struct {
+        const char* why;
+        std::string bytes;
+        bool is_readable;
+    } cases[] = {
+        {"two sound members",
+         test_files::gzip(chain_text.substr(0, split)) + test_files::gzip(chain_text.substr(split)),
+         true},
+        {"the chain's second member lost its magic byte",
+         test_files::gzip(chain_text.substr(0, split)) + lost_magic, false},
+        {"a damaged member after the chain's TER", test_files::gzip(chain_text) + after_chain,
+         false},
+        {"text after the member", test_files::gzip(chain_text) + "garbage", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        open_log();
+        write_file("x.pdb.gz", c.bytes);
+        const Chain_Residue_Set set("x.pdb.gz", 'A', 1.8, 0.5, 0.5);
+        EXPECT_EQ(set.is_pdb_file(), c.is_readable);
+        EXPECT_TRUE(set.is_there_chain());  // the chain check must not hide the damage
+        EXPECT_EQ(set.get_valid_residue_number(), c.is_readable ? 20 : 0);
+        EXPECT_EQ(log_text(), c.is_readable ? ""
+                                            : "x.pdb.gz can't be read: trailing data after "
+                                              "gzip member\n");
+    }
+    const std::string message = "x.pdb.gz can't be read: trailing data after gzip member\n";
+    EXPECT_EQ(stdout_text(), message + message + message);  // one per damaged file
+}
+
 TEST(FindSubstring, PlacesAtFirstExactMatchFromStart) {
     Residue ala("1", "ALA", nullptr);
     Residue gly("2", "GLY", nullptr);

@@ -246,7 +246,8 @@ TEST(PdbLineSource, GzipInputGivesTheLinesOfItsText) {
     } cases[] = {
         {"one member", gzip_member(text)},
         {"two members, as cat a.gz b.gz writes them", gzip_member(first) + gzip_member(rest)},
-        {"bytes after the last member are ignored", gzip_member(text) + std::string(7, '\0')},
+        {"zeros after the last member are ignored", gzip_member(text) + std::string(7, '\0')},
+        {"zero padding longer than a read", gzip_member(text) + std::string(200000, '\0')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -305,6 +306,32 @@ TEST(PdbLineSource, DamagedGzipEndsWithAReason) {
             const std::string head = joined.substr(0, joined.size() - lines.back().size() - 1);
             EXPECT_EQ(text.compare(0, head.size(), head), 0);
         }
+    }
+}
+
+TEST(PdbLineSource, BytesAfterAMemberThatStartNoMemberFailTheStream) {
+    const std::string first = gzip_member("ATOM      1  N   VAL A   1\n");
+    std::string damaged_second = gzip_member("ATOM      2  CA  VAL A   1\n");
+    damaged_second[0] = '\0';  // the second member's magic byte lost
+    const struct {
+        const char* why;
+        std::string trailing;
+    } cases[] = {
+        {"a member whose first byte became zero", damaged_second},
+        {"text", "garbage\n"},
+        {"zeros, then other bytes", std::string(100000, '\0') + "x"},
+        {"a lone first magic byte", "\x1f"},
+        {"the first magic byte and another", "\x1f\x1f"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        Pdb_line_source source(std::make_unique<Trickling_byte_source>(first + c.trailing));
+        EXPECT_EQ(lines_of(source), std::vector<std::string>{"ATOM      1  N   VAL A   1"});
+        EXPECT_EQ(source.get_error(), "trailing data after gzip member");
+        auto whole = Pdb_line_source::from_text(first + c.trailing);
+        std::string text;
+        EXPECT_TRUE(whole.append_lines(text, 1 << 20));
+        EXPECT_EQ(whole.get_error(), "trailing data after gzip member");
     }
 }
 

@@ -245,3 +245,19 @@ INSTANTIATE_TEST_SUITE_P(Runs, CliCase, testing::ValuesIn(collect_cases()),
                          });
 
 }  // namespace
+
+TEST(MirvoxRun, GzipWithTrailingBytesIsUnreadableInput) {
+    const fs::path work_dir = test_files::scratch_directory();
+    const std::string text = read_file(fs::path(TEST_DATA_DIR) / "gap.pdb");
+    std::string lost_magic = test_files::gzip(text.substr(text.size() / 2));
+    lost_magic[0] = '\0';  // a second member whose first byte was lost
+    write_file(work_dir / "gap.pdb.gz",
+               test_files::gzip(text.substr(0, text.size() / 2)) + lost_magic);
+    const int status = run_mirvox(work_dir, {"gap.pdb.gz", "A"}, work_dir / "stdout");
+    EXPECT_EQ(status, 255);
+    EXPECT_EQ(read_file(work_dir / "stdout"),
+              "gap.pdb.gz can't be read: trailing data after gzip member\n"
+              "PDB file or chain not found\n"
+              "Wrong PDB file or chain marked by ID Anot fount\n");
+    EXPECT_FALSE(fs::exists(work_dir / "9TSTA.bin"));
+}
