@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "foundation/fill_up_PB_parameters.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -32,16 +33,23 @@ constexpr long long max_coordinates = 100000000;
     exit(-1);
 }
 
-// The first integer of the next line, or 0 when the line is missing or starts with no
-// integer (every sane count is positive).
+// The first word of the next line as an integer, or 0 when the line is missing or its first
+// word is not an integer written whole ("1e308" and "16.5" are not; every sane count is
+// positive). Words after it are free text.
 long long first_integer(std::istream& in) {
     std::string line;
     if (!std::getline(in, line)) {
         return 0;
     }
     std::istringstream words(line);
+    std::string word;
+    if (!(words >> word)) {
+        return 0;
+    }
     long long value = 0;
-    if (!(words >> value)) {
+    const char* last = word.data() + word.size();
+    const auto [end, error] = std::from_chars(word.data(), last, value);
+    if (error != std::errc() || end != last) {
         return 0;
     }
     return value;
@@ -62,8 +70,9 @@ double** fill_up_PB_parameters(const std::string& file_name, int& residues_per_f
     if (fragments < 1 || fragments > max_coordinates) {
         fail(msg_bad_fragment_count, file_name);
     }
+    // A torsion comparison needs two residues at least: the psi of one and the phi of the next.
     const long long residues = first_integer(in);
-    if (residues < 1 || residues > max_coordinates || fragments * 9 * residues > max_coordinates) {
+    if (residues < 2 || residues > max_coordinates || fragments * 9 * residues > max_coordinates) {
         fail(msg_bad_residue_count, file_name);
     }
     number_of_fragments = static_cast<int>(fragments);

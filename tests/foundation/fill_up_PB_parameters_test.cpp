@@ -83,16 +83,17 @@ TEST_F(FillUpPBParameters, BuiltInTableReadBackGivesEveryWindowTheSameBlock) {
 
 TEST_F(FillUpPBParameters, CountsAndNumbersMayShareLinesAndTrailText) {
     write_file("two.txt",
-               "title\n2 fragments\n1 residue\n1 2 3 4 5 6 7 8 9\n"
-               "10\n11\t12\n13 14 15 16 17 18 end of data\n");
+               "title\n2 fragments\n2 residues\n1 2 3 4 5 6 7 8 9\n"
+               "10\n11\t12\n13 14 15 16 17 18\n19 20 21 22 23 24 25 26 27\n"
+               "28 29 30 31 32 33 34 35 36 end of data\n");
     int residues = 0;
     int count = 0;
     double** fragments = fill_up_PB_parameters("two.txt", residues, count);
-    ASSERT_EQ(residues, 1);
+    ASSERT_EQ(residues, 2);
     ASSERT_EQ(count, 2);
-    for (int c = 0; c < 9; ++c) {
+    for (int c = 0; c < 18; ++c) {
         EXPECT_EQ(fragments[0][c], c + 1.0);
-        EXPECT_EQ(fragments[1][c], c + 10.0);
+        EXPECT_EQ(fragments[1][c], c + 19.0);
     }
     release(fragments, count);
 }
@@ -111,6 +112,20 @@ TEST_F(FillUpPBParametersDeathTest, UnusableFileEndsWithStatus255AndItsMessage) 
          "ERROR -  no sane number of fragments on line 2 of Protein Blocks data file:"},
         {"title\n99999999999999999999\n5\n",  // beyond any integer
          "ERROR -  no sane number of fragments on line 2 of Protein Blocks data file:"},
+        {"title\n1e308\n5\n",  // not an integer, though it starts like one
+         "ERROR -  no sane number of fragments on line 2 of Protein Blocks data file:"},
+        {"title\n16\n1\n1 2 3 4 5 6 7 8 9\n",  // one residue has no torsion to compare
+         "ERROR -  no sane number of residues per fragment on line 3 of Protein Blocks data "
+         "file:"},
+        {"title\n16\n1e308\n",  // read as 1 by a plain integer read
+         "ERROR -  no sane number of residues per fragment on line 3 of Protein Blocks data "
+         "file:"},
+        {"title\n16\n5.5\n",
+         "ERROR -  no sane number of residues per fragment on line 3 of Protein Blocks data "
+         "file:"},
+        {"title\n16\n-5\n",
+         "ERROR -  no sane number of residues per fragment on line 3 of Protein Blocks data "
+         "file:"},
         {"title\n16\n",  // the file ends before the residue count
          "ERROR -  no sane number of residues per fragment on line 3 of Protein Blocks data "
          "file:"},
@@ -119,9 +134,9 @@ TEST_F(FillUpPBParametersDeathTest, UnusableFileEndsWithStatus255AndItsMessage) 
          "file:"},
         {"title\n1000\n1000\n1.0 2.0\n",  // announces millions of numbers, holds two
          "ERROR -  Protein Blocks data file ends before its last coordinate:"},
-        {"title\n1\n1\n1 2 3 4 5 6 7 8\n",  // one number short
+        {"title\n1\n2\n1 2 3 4 5 6 7 8 9\n1 2 3 4 5 6 7 8\n",  // one number short
          "ERROR -  Protein Blocks data file ends before its last coordinate:"},
-        {"title\n1\n1\n1 2 3 4 x 6 7 8 9\n",  // text where a number belongs
+        {"title\n1\n2\n1 2 3 4 5 6 7 8 9\n1 2 3 4 x 6 7 8 9\n",  // text where a number belongs
          "ERROR -  text where a coordinate belongs in Protein Blocks data file:"},
     };
     int n = 0;
