@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -16,6 +17,10 @@
 namespace {
 
 constexpr char msg_cant_find_binary[] = "ERROR -  can't find binary file";
+constexpr char msg_bad_binary[] = "ERROR -  bad binary file";  // + file name, ": ", problem
+constexpr char msg_problem_separator[] = ": ";
+constexpr char msg_no_head[] = "shorter than its 9-byte head";
+constexpr char msg_count_disagrees[] = "its residue count disagrees with its size";
 
 // Layout of the binary chain file: a 9-byte head (5-byte identifier, 32-bit count), then
 // per section one field per residue.
@@ -70,7 +75,30 @@ std::unique_ptr<bool[]> flag_section(const std::vector<unsigned char>& image, st
     return flags;
 }
 
+// Largest residue count read: 9·n coordinates stay countable in an int.
+constexpr std::size_t largest_count = INT_MAX / 9;
+
+// Why size bytes starting with head are no binary chain file, or null. The stored count must
+// be the count the size gives: 9 + 86·n bytes, and fewer than 86 more after the last residue.
+const char* image_problem(const unsigned char* head, std::size_t size) {
+    if (size < head_size) {
+        return msg_no_head;
+    }
+    const std::int32_t stored = little_endian_int32(head + 5);
+    const std::size_t by_size = (size - head_size) / residue_size;
+    if (stored < 0 || static_cast<std::size_t>(stored) != by_size || by_size > largest_count) {
+        return msg_count_disagrees;
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+std::string binary_chain_image_problem(const std::string& image) {
+    const char* problem =
+        image_problem(reinterpret_cast<const unsigned char*>(image.data()), image.size());
+    return problem != nullptr ? problem : "";
+}
 
 Chain_binary::Chain_binary(const std::string& pdb_chain_ID) : pdb_chain_ID_(pdb_chain_ID) {
     suck_in_file();
@@ -93,7 +121,16 @@ void Chain_binary::suck_in_file() {
     }
     set_file_image(std::vector<unsigned char>(std::istreambuf_iterator<char>(in),
                                               std::istreambuf_iterator<char>()));
+    if (!image_problem_.empty()) {
+        log_stream << msg_bad_binary << file_name << msg_problem_separator << image_problem_
+                   << std::endl;
+        std::cout << msg_bad_binary << file_name << msg_problem_separator << image_problem_
+                  << std::endl;
+        exit(-1);
+    }
 }
+
+std::string Chain_binary::get_image_problem() const { return image_problem_; }
 
 void Chain_binary::set_file_image(std::vector<unsigned char> image) {
     file_image_ = std::move(image);
@@ -102,15 +139,18 @@ void Chain_binary::set_file_image(std::vector<unsigned char> image) {
     is_geometry_admissible_.reset();
     coord_set_.reset();
 
-    // The count comes from the size of what was read, never from the stored count, so no
-    // section is ever looked for beyond the data. Bytes past the last whole residue are ignored.
+    // Sections are found from the count only when the stored count and the size agree, so
+    // none is ever looked for beyond the data. Bytes past the last whole residue are ignored.
     const std::size_t size = file_image_.size();
-    std::size_t n = size < head_size ? 0 : (size - head_size) / residue_size;
-    const std::size_t largest = INT_MAX / 9;  // keeps 9·n coordinates countable in an int
-    if (n > largest) {
-        n = largest;
+    const char* problem = image_problem(file_image_.data(), size);
+    if (problem != nullptr) {
+        image_problem_ = problem;
+        file_image_.clear();
+        number_of_residues_ = 0;
+        return;
     }
-    number_of_residues_ = static_cast<int>(n);
+    image_problem_.clear();
+    number_of_residues_ = static_cast<int>((size - head_size) / residue_size);
 }
 
 std::string Chain_binary::get_pdb_chain_ID() const { return pdb_chain_ID_; }

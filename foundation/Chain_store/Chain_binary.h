@@ -12,7 +12,8 @@
 class Chain_binary {
   public:
     // Stores the identifier and reads pdb_chain_ID + ".bin"; a missing file leaves 0 residues
-    // after a message on the log and standard output.
+    // after a message on the log and standard output. May end the process with status 255
+    // when the file is no binary chain file (binary_chain_image_problem).
     explicit Chain_binary(const std::string& pdb_chain_ID);
     // A poly-glycine chain of phi.size() residues built from backbone torsions in degrees
     // (angle k of each list belongs to residue k; omega k is the peptide bond before residue k),
@@ -26,14 +27,19 @@ class Chain_binary {
     // A chain of number_of_residues residues holding a copy of the 9·n given coordinates,
     // every residue admissible and with coordinates.
     Chain_binary(const std::string& pdb_chain_ID, int number_of_residues, double* coordinates);
-    // The chain of a binary chain file image held in memory; no file is read or written.
+    // The chain of a binary chain file image held in memory; no file is read or written. An
+    // image that is none (the writer's images always are) gives 0 residues and its problem in
+    // get_image_problem.
     Chain_binary(const std::string& pdb_chain_ID, const std::string& file_image);
     ~Chain_binary();
     Chain_binary(const Chain_binary&) = delete;
     Chain_binary& operator=(const Chain_binary&) = delete;
 
-    // (Re)reads the binary chain file named after pdb_chain_ID_.
+    // (Re)reads the binary chain file named after pdb_chain_ID_. May end the process with
+    // status 255 (see the constructor).
     void suck_in_file();
+    // Why the image taken last is no binary chain file; empty when it is one.
+    std::string get_image_problem() const;
 
     std::string get_pdb_chain_ID() const;
     int get_number_of_residues();
@@ -94,10 +100,11 @@ class Chain_binary {
                            char chain_letter);
 
   private:
-    // Takes the image as the whole file read: the count from its size, arrays built anew.
+    // Takes the image as the whole file read, arrays built anew; one that is no binary chain
+    // file gives 0 residues and sets image_problem_.
     void set_file_image(std::vector<unsigned char> image);
 
-    // Every section read is found inside file_image_: number_of_residues_ comes from its size.
+    // Every section read is found inside file_image_, whose size agrees with the count.
     std::string pdb_chain_ID_;
     int number_of_residues_ = 0;
     std::unique_ptr<int[]> serial_index_;
@@ -107,4 +114,9 @@ class Chain_binary {
     std::vector<unsigned char> file_image_;
     // Residue name reported by a chain made without a file ("GLY" when built from torsions).
     std::string residue_name_without_file_;
+    std::string image_problem_;
 };
+
+// Why image is no binary chain file: shorter than its head, or a stored residue count other
+// than the one its size gives (9 + 86·n bytes, up to 85 more ignored); empty when it is one.
+std::string binary_chain_image_problem(const std::string& image);

@@ -15,6 +15,7 @@
 #include "foundation/calc_RMSDA.h"
 #include "foundation/get_PB_index_set.h"
 #include "foundation/get_nearest_claster_index.h"
+#include "foundation/log_stream.h"
 #include "tests/test_files.h"
 #include "tool/claster_motif_coordinates.h"
 
@@ -41,14 +42,14 @@ class ChainBinaryTest : public testing::Test {
     fs::path previous_;
 };
 
-TEST_F(ChainBinaryTest, ReadsFieldsByFileSizeAndNeverBeyondData) {
+TEST_F(ChainBinaryTest, ReadsFieldsAtTheirOffsetsAndIgnoresAShortTail) {
     std::vector<Binary_residue> residues = {
         {"ALA", "1000A", 0, 1, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
         {"MSE", "12", 1, 7, 0, {}},  // a damaged flag byte 7 still reads as true
         {"GLY", "***", 2, 0, 0, {}},
     };
     std::string bytes = binary_image("1ABCA", residues);
-    bytes += std::string(10, 'x');  // trailing bytes past the last whole residue are ignored
+    bytes += std::string(85, 'x');  // fewer than a residue's bytes past the last are ignored
     write("1ABCA.bin", bytes);
 
     Chain_binary chain("1ABCA");
@@ -62,17 +63,47 @@ TEST_F(ChainBinaryTest, ReadsFieldsByFileSizeAndNeverBeyondData) {
     EXPECT_FALSE(chain.get_is_geometry_admissible()[1]);
     EXPECT_EQ(chain.get_coord_set()[8], 9.0);
     EXPECT_EQ(chain.get_coord_set(), chain.get_coord_set());
+    EXPECT_EQ(chain.get_image_problem(), "");
+}
 
-    // Cut in the middle of the third residue's coordinates: the stored count says 3, the size 2.
-    write("CUT.bin", bytes.substr(0, 9 + 86 * 2 + 40));
-    Chain_binary cut("CUT");
-    EXPECT_EQ(cut.get_number_of_residues(), 2);
-    EXPECT_EQ(cut.get_sequence().size(), 2u);
+TEST_F(ChainBinaryTest, ImageWhoseCountAndSizeDisagreeIsRefused) {
+    const std::string image = binary_image("1ABCA", helix_residues(3));
+    std::string negative = image;
+    negative[8] = '\xff';  // the stored count's sign byte
+    const struct {
+        const char* why;
+        std::string bytes;
+        const char* problem;
+    } cases[] = {
+        {"cut inside the last residue", image.substr(0, 9 + 86 * 2 + 40),
+         "its residue count disagrees with its size"},
+        {"a whole residue more than stored", image + std::string(86, '\0'),
+         "its residue count disagrees with its size"},
+        {"a negative stored count", negative, "its residue count disagrees with its size"},
+        {"no room for the count", "1AB", "shorter than its 9-byte head"},
+        {"empty", "", "shorter than its 9-byte head"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        Chain_binary held("", c.bytes);
+        EXPECT_EQ(held.get_image_problem(), c.problem);
+        EXPECT_EQ(held.get_number_of_residues(), 0);
+        EXPECT_TRUE(held.get_torsion_angles().empty());
+        EXPECT_EQ(binary_chain_image_problem(c.bytes), c.problem);
+    }
+    EXPECT_EQ(binary_chain_image_problem(image), "");
+}
 
-    write("TINY.bin", "1AB");
-    Chain_binary tiny("TINY");
-    EXPECT_EQ(tiny.get_number_of_residues(), 0);
-    EXPECT_TRUE(tiny.get_torsion_angles().empty());
+using ChainBinaryDeathTest = ChainBinaryTest;
+
+TEST_F(ChainBinaryDeathTest, FileWhoseCountAndSizeDisagreeEndsWithStatus255) {
+    // The first 955 of the 1041 bytes of a 12-residue chain read as 11 residues by size.
+    write("CUTA.bin", binary_image("CUTA", helix_residues(12)).substr(0, 955));
+    log_stream.open("log", std::ios::out | std::ios::trunc);
+    EXPECT_EXIT(Chain_binary("CUTA"), testing::ExitedWithCode(255), "");
+    log_stream.close();
+    EXPECT_EQ(test_files::read_file("log"),
+              "ERROR -  bad binary fileCUTA.bin: its residue count disagrees with its size\n");
 }
 
 TEST_F(ChainBinaryTest, MissingFileGivesEmptyChainAfterMessage) {
