@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -27,6 +28,14 @@ constexpr char msg_wrong_template[] = "Wrong residue template ";
 constexpr char msg_core_count[] = ": number_of_talmon_atoms == core_atoms.size() failed";
 constexpr char msg_atom_count[] = ": the atom count is not a number from 1 to 10000";
 constexpr char msg_ends_early[] = ": it ends early or holds an unreadable value";
+constexpr char msg_number_range[] = ": an atom or residue number is beyond 99999999";
+constexpr char msg_no_vector_head[] = ": the atom records are not followed by VECTOR MODELS";
+constexpr char msg_no_dihedral_head[] = ": the vector models are not followed by DIHEDRAL ANGLES";
+constexpr char msg_dihedral_count[] =
+    ": the count after DIHEDRAL ANGLES differs from the number of core atoms";
+constexpr char msg_wrong_label[] =
+    ": a vector model or dihedral line is not labelled with the number and name of its core atom";
+constexpr char msg_text_after_end[] = ": text follows its last dihedral line";
 constexpr char msg_neighbour_out_of_range[] = ": a neighbour number points outside its atom list";
 constexpr char msg_not_a_tree[] =
     ": its bonds do not form a tree (a bond listed on one side only, a core atom whose "
@@ -39,6 +48,9 @@ constexpr char msg_not_joinable[] =
 
 // A residue template holds one residue: far fewer atoms than this.
 constexpr int max_template_atoms = 10000;
+// Atom and residue numbers of a template, kept small enough that the numbers the joining of
+// residues gives stay far inside an int.
+constexpr int max_template_number = 99999999;
 constexpr int template_neighbour_fields = 4;
 // Rays are written with ten or more significant digits; a ray this far from unit length is
 // not a direction.
@@ -143,15 +155,77 @@ bool are_rays_sound(const std::vector<std::unique_ptr<Atom>>& atoms) {
     return true;
 }
 
-// Skips count words; false when the input ends first.
-bool skip_words(std::istream& in, int count) {
+// The fields of a template, read word by word; a field that is missing or does not read
+// whole as its type refuses the template.
+std::string next_word(std::istream& in, const std::string& path) {
     std::string word;
-    for (int i = 0; i < count; ++i) {
-        if (!(in >> word)) {
-            return false;
-        }
+    if (!(in >> word)) {
+        refuse_template(path, msg_ends_early);
     }
-    return true;
+    return word;
+}
+
+bool is_integer(const std::string& word, int& value) {
+    const char* last = word.data() + word.size();
+    const auto [end, error] = std::from_chars(word.data(), last, value);
+    return error == std::errc() && end == last;
+}
+
+int next_integer(std::istream& in, const std::string& path) {
+    int value = 0;
+    if (!is_integer(next_word(in, path), value)) {
+        refuse_template(path, msg_ends_early);
+    }
+    return value;
+}
+
+// An atom or residue number.
+int next_number(std::istream& in, const std::string& path) {
+    const int value = next_integer(in, path);
+    if (value < -max_template_number || value > max_template_number) {
+        refuse_template(path, msg_number_range);
+    }
+    return value;
+}
+
+// A finite decimal, rounded as a stream reads it.
+double next_decimal(std::istream& in, const std::string& path) {
+    const std::string word = next_word(in, path);
+    char* end = nullptr;
+    const double value = std::strtod(word.c_str(), &end);
+    if (end != word.c_str() + word.size() || !std::isfinite(value)) {
+        refuse_template(path, msg_ends_early);
+    }
+    return value;
+}
+
+void skip_words(std::istream& in, const std::string& path, int count) {
+    for (int i = 0; i < count; ++i) {
+        next_word(in, path);
+    }
+}
+
+// A section head: its two words, then its count.
+int next_head(std::istream& in, const std::string& path, const char* first, const char* second,
+              const char* reason) {
+    std::string word;
+    if (!(in >> word) || word != first || !(in >> word) || word != second) {
+        refuse_template(path, reason);
+    }
+    return next_integer(in, path);
+}
+
+// The label of a vector-model or dihedral line: the number and the PDB (or own) name of the
+// core atom the line belongs to.
+void expect_label(std::istream& in, const std::string& path, const Atom* atom, int number) {
+    int label_number = 0;
+    const bool number_fits =
+        is_integer(next_word(in, path), label_number) && label_number == number;
+    const std::string name = next_word(in, path);
+    if (!number_fits ||
+        (name != atom->get_pdb_atom_name() && name != atom->get_talmen_atom_name())) {
+        refuse_template(path, msg_wrong_label);
+    }
 }
 
 }  // namespace
@@ -177,34 +251,37 @@ void Model::new_aminoacid(const std::string& name, std::vector<Atom*>& atoms,
         template_not_found(path);
     }
 
+    // Line 1: the atom count and nothing else.
     std::string first_line;
     std::getline(in, first_line);
+    std::istringstream first_words(first_line);
+    std::string count_word;
+    std::string more;
     int number_of_atoms = 0;
-    std::istringstream(first_line) >> number_of_atoms;  // not a number: 0
-    if (number_of_atoms < 1 || number_of_atoms > max_template_atoms) {
+    if (!(first_words >> count_word) || (first_words >> more) ||
+        !is_integer(count_word, number_of_atoms) || number_of_atoms < 1 ||
+        number_of_atoms > max_template_atoms) {
         refuse_template(path, msg_atom_count);
     }
 
     // Held here until the whole template has been read and checked.
     std::vector<std::unique_ptr<Atom>> made;
     std::vector<Atom*> made_core;
+    std::vector<int> core_numbers;  // the atom number of each core atom, the label of its lines
     std::vector<int> neighbour_numbers;
     for (int i = 0; i < number_of_atoms; ++i) {
-        int number = 0;
-        int residue_number = 0;
-        std::string element_name, pdb_atom_name, talmen_atom_name, residue_name;
+        const int number = next_number(in, path);
+        const std::string element_name = next_word(in, path);
+        const std::string pdb_atom_name = next_word(in, path);
+        const std::string talmen_atom_name = next_word(in, path);
+        const int residue_number = next_number(in, path);
+        const std::string residue_name = next_word(in, path);
         int numbers[template_neighbour_fields] = {0, 0, 0, 0};
-        double bond_length = 0.0;
-        double charge = 0.0;
-        in >> number >> element_name >> pdb_atom_name >> talmen_atom_name >> residue_number >>
-            residue_name;
         for (int& n : numbers) {
-            in >> n;
+            n = next_integer(in, path);
         }
-        in >> bond_length >> charge;
-        if (!in) {
-            refuse_template(path, msg_ends_early);
-        }
+        const double bond_length = next_decimal(in, path);
+        const double charge = next_decimal(in, path);
         for (int n : numbers) {
             if (n < 0 || n > number_of_atoms) {
                 refuse_template(path, msg_neighbour_out_of_range);
@@ -216,6 +293,7 @@ void Model::new_aminoacid(const std::string& name, std::vector<Atom*>& atoms,
         made.back()->set_pdb_atom_number(number);
         if (numbers[1] != 0) {
             made_core.push_back(made.back().get());
+            core_numbers.push_back(number);
         }
     }
     for (std::size_t i = 0; i < made.size(); ++i) {
@@ -227,40 +305,37 @@ void Model::new_aminoacid(const std::string& name, std::vector<Atom*>& atoms,
         }
     }
 
-    int number_of_talmon_atoms = 0;
-    if (!skip_words(in, 2) || !(in >> number_of_talmon_atoms)) {
-        refuse_template(path, msg_ends_early);
-    }
+    // Each section: its head and count, then one line per core atom in template order,
+    // labelled with that atom's number and name.
+    const int number_of_talmon_atoms = next_head(in, path, "VECTOR", "MODELS", msg_no_vector_head);
     if (number_of_talmon_atoms < 0 ||
         static_cast<std::size_t>(number_of_talmon_atoms) != made_core.size()) {
         refuse_template(path, msg_core_count);
     }
-    for (Atom* atom : made_core) {
+    for (std::size_t c = 0; c < made_core.size(); ++c) {
+        Atom* atom = made_core[c];
+        expect_label(in, path, atom, core_numbers[c]);
         std::vector<double> vector_model = {-1.0, 0.0, 0.0};  // ray 0: towards the parent
-        if (!skip_words(in, 2)) {
-            refuse_template(path, msg_ends_early);
-        }
         for (int k = 0; k < 3 * (atom->number_of_neighbors() - 1); ++k) {
-            double value = 0.0;
-            if (!(in >> value)) {
-                refuse_template(path, msg_ends_early);
-            }
-            vector_model.push_back(value);
+            vector_model.push_back(next_decimal(in, path));
         }
         atom->init_core_attributes();
         atom->set_vector_model(vector_model);
     }
 
-    int number_of_dihedrals = 0;  // not checked
-    if (!skip_words(in, 2) || !(in >> number_of_dihedrals)) {
-        refuse_template(path, msg_ends_early);
+    const int number_of_dihedrals = next_head(in, path, "DIHEDRAL", "ANGLES", msg_no_dihedral_head);
+    if (number_of_dihedrals < 0 ||
+        static_cast<std::size_t>(number_of_dihedrals) != made_core.size()) {
+        refuse_template(path, msg_dihedral_count);
     }
-    for (Atom* atom : made_core) {
-        double dihedral = 0.0;
-        if (!skip_words(in, 2) || !(in >> dihedral) || !skip_words(in, 4)) {
-            refuse_template(path, msg_ends_early);
-        }
-        atom->set_dihedral(dihedral);
+    for (std::size_t c = 0; c < made_core.size(); ++c) {
+        expect_label(in, path, made_core[c], core_numbers[c]);
+        made_core[c]->set_dihedral(next_decimal(in, path));
+        skip_words(in, path, 4);  // the names of the four atoms of the dihedral
+    }
+    std::string word;
+    if (in >> word) {
+        refuse_template(path, msg_text_after_end);
     }
 
     if (!is_template_tree(made)) {

@@ -150,6 +150,38 @@ TEST_F(ModelDeathTest, FaultyTemplatesAreRefusedWithTheirReason) {
         {"second ray on the parent axis",
          glycine_with("0.5150380749100542  -0.8571673007021123", "1.0  0.0"),
          "lies on the axis to the parent"},
+        // the layout's labels, each where the layout puts it
+        {"count line with more than the count", glycine_with("6\n", "6 atoms\n"),
+         "the atom count is not a number"},
+        {"count with a tail", glycine_with("6\n", "6x\n"), "the atom count is not a number"},
+        {"misspelled vector head", glycine_with("VECTOR MODELS", "VECTORS MODELS"),
+         "not followed by VECTOR MODELS"},
+        {"no dihedral head", glycine_with("DIHEDRAL ANGLES 3\n", ""),
+         "not followed by DIHEDRAL ANGLES"},
+        {"dihedral count disagrees", glycine_with("ANGLES 3", "ANGLES 2"),
+         "the count after DIHEDRAL ANGLES differs"},
+        {"repeated dihedral head",
+         glycine_with("DIHEDRAL ANGLES 3\n",
+                      "DIHEDRAL ANGLES 3\n"
+                      "DIHEDRAL ANGLES 3\n"),
+         "not labelled with the number and name of its core atom"},
+        {"swapped vector-model lines",
+         glycine_with("2  N   0.5150380749100542  0.8571673007021123  0.0\n"
+                      "3  CA  0.3583679495453004  0.9335804264972017  0.0\n",
+                      "3  CA  0.3583679495453004  0.9335804264972017  0.0\n"
+                      "2  N   0.5150380749100542  0.8571673007021123  0.0\n"),
+         "not labelled with the number and name of its core atom"},
+        {"dihedral line of another atom", glycine_with("3  CA  3.14", "3  C   3.14"),
+         "not labelled with the number and name of its core atom"},
+        {"a line repeated at the end", glycine + "\nDIHEDRAL ANGLES 3\n",
+         "text follows its last dihedral line"},
+        {"number with a tail", glycine_with("1.453", "1.453x"), "it ends early"},
+        {"decimal beyond a double", glycine_with("1.453", "1e999"), "it ends early"},
+        {"integer beyond an int", glycine_with("6  N  N   N+", "99999999999  N  N   N+"),
+         "it ends early"},
+        // joining adds to the numbers of the atoms before
+        {"atom number near the int limit", glycine_with("6  N  N   N+", "2147483647  N  N   N+"),
+         "an atom or residue number is beyond 99999999"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
