@@ -24,6 +24,7 @@
 #include "foundation/Chain_store/Chain_binary.h"
 #include "foundation/Chain_store/aminoacid_codes.h"
 #include "foundation/Geometry_util/kabsch_rmsd.h"
+#include "foundation/report_tables.h"
 #include "python/src/assign_frames.h"
 #include "tool/claster_motif_coordinates.h"
 
@@ -224,6 +225,44 @@ py::tuple assign_many(const py::object& coords, const py::object& sequence, int 
                               " holds an infinite value");
     }
     return py::make_tuple(rmsd_index, rmsda_index, rmsd, rmsda);
+}
+
+// Both position tables of a bare backbone's windows, (n_windows, 16) each, NaN for a window
+// not measured: what the nearest blocks are taken from (for checks of near ties).
+py::tuple window_tables(const py::object& backbone) {
+    py::array array = float_array(backbone, "backbone");
+    if (array.ndim() != 3 || array.shape(1) != 3 || array.shape(2) != 3 || array.shape(0) == 0 ||
+        array.shape(0) > std::numeric_limits<int>::max() / 9) {
+        throw py::value_error(msg_backbone_shape + shape_text(array));
+    }
+    const auto values =
+        py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(array);
+    const int n = static_cast<int>(values.shape(0));
+    const std::vector<std::string> names(static_cast<std::size_t>(n), unknown_residue);
+    Chain_binary chain(std::string(), backbone_chain_image(values.data(), n, names));
+    std::vector<double> store(claster_motif_coordinates_[0],
+                              claster_motif_coordinates_[0] + block_number * 144);
+    double* fragments[block_number];
+    for (int b = 0; b < block_number; ++b) {
+        fragments[b] = store.data() + 144 * b;
+    }
+    const Report_tables tables =
+        compute_report_tables(&chain, fragments, fragment_length, block_number);
+    py::tuple result(2);
+    const std::vector<std::vector<double>>* both[2] = {&tables.rmsd_table, &tables.rmsda_table};
+    const std::vector<int>* indices[2] = {&tables.rmsd_index, &tables.rmsda_index};
+    for (int t = 0; t < 2; ++t) {
+        const py::ssize_t windows = static_cast<py::ssize_t>(both[t]->size());
+        py::array_t<double> table = nan_array({windows, block_number});
+        for (py::ssize_t w = 0; w < windows; ++w) {
+            if ((*indices[t])[static_cast<std::size_t>(w)] != -1) {
+                const std::vector<double>& row = (*both[t])[static_cast<std::size_t>(w)];
+                std::copy(row.begin(), row.end(), table.mutable_data() + w * block_number);
+            }
+        }
+        result[static_cast<std::size_t>(t)] = table;
+    }
+    return result;
 }
 
 // One chain of a file: model, chain, why it is skipped (empty: assembled), whether its sequence
@@ -492,6 +531,10 @@ PYBIND11_MODULE(_core, m) {
           "3, 3) or (n_frames, 3*n_residues, 3), without the interpreter lock, frames split\n"
           "over threads (0: every core). Returns (rmsd_index, rmsda_index, rmsd, rmsda):\n"
           "uint8 (255: no block) and float32 (NaN: no block) arrays (n_frames, n_residues).");
+    m.def("_window_tables", &window_tables, py::arg("backbone"),
+          "_window_tables(backbone: ndarray (n, 3, 3)) -> tuple[ndarray, ndarray]\n\n"
+          "The RMSD and RMSDA tables (n_windows, 16) of a bare backbone's windows against the\n"
+          "blocks, NaN for a window not measured (window w is centred on residue w + 2).");
     m.def("block_counts", &block_counts, py::arg("index"),
           "block_counts(index: ndarray (n_frames, n_residues)) -> ndarray (n_residues, 17)\n\n"
           "Frames with each block A..P per residue, then frames without a block.");
