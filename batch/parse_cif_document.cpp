@@ -141,18 +141,25 @@ class Cif_lexer {
 
 }  // namespace
 
-gemmi::cif::Document parse_cif_document(const std::string& text, const std::string& source_name) {
+gemmi::cif::Document parse_cif_document(const std::string& text, const std::string& source_name,
+                                        const Cif_tag_filter& keep_tag) {
     gemmi::cif::Document document;
     document.source = source_name;
     Cif_lexer lexer(text);
     std::vector<gemmi::cif::Item>* items = nullptr;  // of the current block, or of its frame
     std::vector<gemmi::cif::Item>* block_items = nullptr;
+    bool in_frame = false;
+    // Whether the values of a tag met now are stored.
+    const auto kept = [&](const std::string& tag) {
+        return keep_tag == nullptr || (!in_frame && keep_tag(tag));
+    };
     Token token = lexer.next();
     while (token.kind != Token_kind::end) {
         switch (token.kind) {
             case Token_kind::data:
                 document.blocks.emplace_back(token.text);
                 items = block_items = &document.blocks.back().items;
+                in_frame = false;
                 token = lexer.next();
                 break;
             case Token_kind::save:
@@ -161,9 +168,12 @@ gemmi::cif::Document parse_cif_document(const std::string& text, const std::stri
                 }
                 if (token.text.empty()) {
                     items = block_items;  // the frame ends
-                } else {
+                    in_frame = false;
+                } else if (keep_tag == nullptr) {
                     block_items->emplace_back(gemmi::cif::FrameArg{token.text});
                     items = &block_items->back().frame.items;
+                } else {
+                    in_frame = true;
                 }
                 token = lexer.next();
                 break;
@@ -175,8 +185,10 @@ gemmi::cif::Document parse_cif_document(const std::string& text, const std::stri
                 if (value.kind != Token_kind::value) {
                     syntax_error(token, "tag " + token.text + " without a value");
                 }
-                items->emplace_back(token.text, value.text);
-                items->back().line_number = token.line;
+                if (kept(token.text)) {
+                    items->emplace_back(token.text, value.text);
+                    items->back().line_number = token.line;
+                }
                 token = lexer.next();
                 break;
             }
@@ -186,22 +198,32 @@ gemmi::cif::Document parse_cif_document(const std::string& text, const std::stri
                 }
                 gemmi::cif::Item item{gemmi::cif::LoopArg{}};
                 item.line_number = token.line;
+                std::vector<bool> column_kept;
                 token = lexer.next();
                 while (token.kind == Token_kind::tag) {
-                    item.loop.tags.push_back(std::move(token.text));
+                    column_kept.push_back(kept(token.text));
+                    if (column_kept.back()) {
+                        item.loop.tags.push_back(std::move(token.text));
+                    }
                     token = lexer.next();
                 }
+                std::size_t column = 0;  // of the next value
                 while (token.kind == Token_kind::value) {
-                    item.loop.values.push_back(std::move(token.text));
+                    if (column < column_kept.size() && column_kept[column]) {
+                        item.loop.values.push_back(std::move(token.text));
+                    }
+                    column = column + 1 == column_kept.size() ? 0 : column + 1;
                     token = lexer.next();
                 }
-                if (item.loop.tags.empty()) {
+                if (column_kept.empty()) {
                     syntax_error(token, "loop without tags");
                 }
-                if (item.loop.values.size() % item.loop.tags.size() != 0) {
+                if (column != 0) {
                     syntax_error(token, "loop values do not fill its rows");
                 }
-                items->push_back(std::move(item));
+                if (!item.loop.tags.empty()) {
+                    items->push_back(std::move(item));
+                }
                 break;
             }
             case Token_kind::global:

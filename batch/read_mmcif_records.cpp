@@ -2,10 +2,13 @@
 #include "batch/read_mmcif_records.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <gemmi/mmcif.hpp>
 #include <gemmi/polyheur.hpp>
+#include <iterator>
+#include <limits>
 #include <utility>
 
 #include "batch/parse_cif_document.h"
@@ -20,6 +23,131 @@ constexpr char msg_chain_absent[] = "chain not in file: ";
 constexpr char msg_number_too_long[] =
     "residue number and insertion code do not fit PDB columns 23-27: ";
 constexpr char msg_coordinate_too_long[] = "coordinate does not fit PDB columns 31-54";
+constexpr char msg_integer_range[] = "integer out of range in ";
+
+// The tags handed to gemmi, in lower case: those it needs for the atoms, residues, chains and
+// entities read here. Nothing else is interpreted (assemblies, whose operator ranges gemmi
+// would expand, software, cell, secondary structure, ...).
+constexpr const char* tags_read[] = {
+    "_atom_site.id",
+    "_atom_site.group_pdb",
+    "_atom_site.type_symbol",
+    "_atom_site.label_atom_id",
+    "_atom_site.label_alt_id",
+    "_atom_site.label_comp_id",
+    "_atom_site.label_asym_id",
+    "_atom_site.label_entity_id",
+    "_atom_site.label_seq_id",
+    "_atom_site.pdbx_pdb_ins_code",
+    "_atom_site.cartn_x",
+    "_atom_site.cartn_y",
+    "_atom_site.cartn_z",
+    "_atom_site.occupancy",
+    "_atom_site.b_iso_or_equiv",
+    "_atom_site.auth_seq_id",
+    "_atom_site.auth_comp_id",
+    "_atom_site.auth_asym_id",
+    "_atom_site.auth_atom_id",
+    "_atom_site.pdbx_pdb_model_num",
+    "_entity.id",
+    "_entity.type",
+    "_entity_poly.entity_id",
+    "_entity_poly.type",
+    "_entity_poly_seq.entity_id",
+    "_entity_poly_seq.num",
+    "_entity_poly_seq.mon_id",
+    "_struct_asym.id",
+    "_struct_asym.entity_id",
+};
+
+// Of these, the ones read as an int, by gemmi or here (the model number). gemmi's conversion
+// does not check the range, so each value is checked before it is handed on.
+constexpr const char* integer_tags[] = {
+    "_atom_site.id",          "_atom_site.label_seq_id",
+    "_atom_site.auth_seq_id", "_atom_site.pdbx_pdb_model_num",
+    "_entity_poly_seq.num",
+};
+
+// Characters of a bad value shown in a message.
+constexpr std::size_t shown_value_length = 24;
+
+std::string lower_case(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+bool is_listed(const std::string& tag, const char* const* begin, const char* const* end) {
+    const std::string lower = lower_case(tag);
+    return std::any_of(begin, end, [&lower](const char* listed) { return lower == listed; });
+}
+
+bool is_tag_read(const std::string& tag) {
+    return is_listed(tag, std::begin(tags_read), std::end(tags_read));
+}
+
+// Whether the digits an int conversion reads from value (after blanks and a sign, up to the
+// first other character, as gemmi reads them) give a number in the int range.
+bool fits_int(const std::string& value) {
+    std::size_t at = value.find_first_not_of(" \t\r\n");
+    if (at == std::string::npos) {
+        return true;
+    }
+    const bool negative = value[at] == '-';
+    if (value[at] == '-' || value[at] == '+') {
+        ++at;
+    }
+    const long long limit = negative ? -static_cast<long long>(std::numeric_limits<int>::min())
+                                     : std::numeric_limits<int>::max();
+    long long number = 0;
+    for (; at < value.size() && value[at] >= '0' && value[at] <= '9'; ++at) {
+        number = number * 10 + (value[at] - '0');
+        if (number > limit) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The first value of an integer tag outside the int range, as a message; empty when none.
+std::string integer_range_problem(const gemmi::cif::Document& document) {
+    const auto problem = [](const std::string& tag, const std::string& value) {
+        std::string shown = value.substr(0, shown_value_length);
+        if (shown.size() < value.size()) {
+            shown += "...";
+        }
+        return msg_integer_range + tag + ": " + shown;
+    };
+    for (const gemmi::cif::Block& block : document.blocks) {
+        for (const gemmi::cif::Item& item : block.items) {
+            if (item.type == gemmi::cif::ItemType::Pair) {
+                if (is_listed(item.pair[0], std::begin(integer_tags), std::end(integer_tags)) &&
+                    !fits_int(item.pair[1])) {
+                    return problem(item.pair[0], item.pair[1]);
+                }
+                continue;
+            }
+            if (item.type != gemmi::cif::ItemType::Loop) {
+                continue;
+            }
+            const gemmi::cif::Loop& loop = item.loop;
+            const std::size_t width = loop.tags.size();
+            for (std::size_t column = 0; column < width; ++column) {
+                if (!is_listed(loop.tags[column], std::begin(integer_tags),
+                               std::end(integer_tags))) {
+                    continue;
+                }
+                for (std::size_t k = column; k < loop.values.size(); k += width) {
+                    if (!fits_int(loop.values[k])) {
+                        return problem(loop.tags[column], loop.values[k]);
+                    }
+                }
+            }
+        }
+    }
+    return "";
+}
 
 constexpr char alt_loc_kept = 'A';       // conformation kept besides atoms without one
 constexpr char rendered_chain_ID = 'A';  // chain column of the rendered records of one chain
@@ -165,9 +293,14 @@ void read_mmcif_records(const std::string& text, const std::string& source_name,
                         const Record_selection& selection, Structure_records& records) {
     gemmi::Structure structure;
     try {
-        const gemmi::cif::Document document = parse_cif_document(text, source_name);
+        const gemmi::cif::Document document = parse_cif_document(text, source_name, is_tag_read);
         if (document.blocks.empty()) {
             records.error = msg_no_blocks;
+            return;
+        }
+        const std::string range_problem = integer_range_problem(document);
+        if (!range_problem.empty()) {
+            records.error = msg_not_read + range_problem;
             return;
         }
         structure = gemmi::make_structure(document);

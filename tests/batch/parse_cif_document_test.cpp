@@ -39,6 +39,30 @@ TEST(ParseCifDocument, ValuesAreKeptAsWrittenForGemmi) {
               (std::vector<std::string>{"1", "N", "2", "\"O5'\"", "3", ".", "4", "?"}));
 }
 
+TEST(ParseCifDocument, OnlyTheKeptTagsAreStoredButEverythingIsChecked) {
+    const std::string text =
+        "data_x\n"
+        "_keep.a 1\n"
+        "_drop.a 2\n"
+        "loop_\n_keep.b\n_drop.b\n_keep.c\n1 2 3 4 5 6\n"  // kept columns of a loop
+        "loop_\n_drop.c\n_drop.d\n7 8\n"                   // no kept column: no loop
+        "save_frame\n_keep.d 9\nsave_\n"                   // frames are not read
+        "_keep.e 10\n";
+    const auto keep = [](const std::string& tag) { return tag.rfind("_keep.", 0) == 0; };
+    const gemmi::cif::Document doc = parse_cif_document(text, "x.cif", keep);
+    ASSERT_EQ(doc.blocks.size(), 1u);
+    const std::vector<gemmi::cif::Item>& items = doc.blocks[0].items;
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].pair[1], "1");
+    EXPECT_EQ(items[1].loop.tags, (std::vector<std::string>{"_keep.b", "_keep.c"}));
+    EXPECT_EQ(items[1].loop.values, (std::vector<std::string>{"1", "3", "4", "6"}));
+    EXPECT_EQ(items[2].pair[0], "_keep.e");
+    for (const char* broken : {"data_x\n_drop.a 'open\n", "data_x\nloop_\n_drop.a\n_drop.b\n1\n"}) {
+        SCOPED_TRACE(broken);
+        EXPECT_THROW(parse_cif_document(broken, "x.cif", keep), std::runtime_error);
+    }
+}
+
 TEST(ParseCifDocument, SyntaxErrorsNameTheirLine) {
     const struct {
         const char* text;

@@ -126,6 +126,149 @@ TEST(ReadStructureRecords, PdbChainsKeepTheRecordsTheAssemblyReads) {
     EXPECT_EQ(assign_chain(no_backbone).skip_reason, "no backbone N atom records (CA only?)");
 }
 
+// The chains of an mmCIF text written to dir / name.
+Structure_records read_mmcif_text(const fs::path& dir, const std::string& name,
+                                  const std::string& text) {
+    write_file(dir / name, text);
+    return read_structure_records((dir / name).string(), {});
+}
+
+bool same_chains(const Structure_records& a, const Structure_records& b) {
+    if (a.chains.size() != b.chains.size()) {
+        return false;
+    }
+    for (std::size_t k = 0; k < a.chains.size(); ++k) {
+        const Chain_records& x = a.chains[k];
+        const Chain_records& y = b.chains[k];
+        if (x.model != y.model || x.chain != y.chain || x.seqres != y.seqres ||
+            x.atom_lines != y.atom_lines || x.problem != y.problem) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(ReadStructureRecords, MmcifIntegersOutsideTheIntRangeFailTheFile) {
+    const fs::path dir = scratch_directory();
+    const std::string pdb = read_file(fs::path(TEST_DATA_DIR) / "noseqres.pdb");
+    const std::string sequence_loop =
+        "loop_\n_entity_poly_seq.entity_id\n_entity_poly_seq.num\n_entity_poly_seq.mon_id\n";
+    const struct {
+        const char* name;
+        Atom_site_column column;
+        const char* residue;  // rows of this residue get value ("" for the first row only)
+        const char* value;
+        std::string appended;  // text after the atom sites
+        const char* error;     // "" when the file reads
+    } cases[] = {
+        // wraps to 10, the number the residue already has
+        {"release", site_auth_seq_id, "10", "4294967306", "",
+         "mmCIF not read: integer out of range in _atom_site.auth_seq_id: 4294967306"},
+        {"auth_big", site_auth_seq_id, "1", "99999999999", "",
+         "mmCIF not read: integer out of range in _atom_site.auth_seq_id: 99999999999"},
+        {"auth_low", site_auth_seq_id, "1", "-2147483649", "",
+         "mmCIF not read: integer out of range in _atom_site.auth_seq_id: -2147483649"},
+        {"auth_code", site_auth_seq_id, "1", "99999999999A", "",  // a number with its code
+         "mmCIF not read: integer out of range in _atom_site.auth_seq_id: 99999999999A"},
+        {"label", site_label_seq_id, "2", "2147483648", "",
+         "mmCIF not read: integer out of range in _atom_site.label_seq_id: 2147483648"},
+        {"id", site_id, "", "99999999999", "",
+         "mmCIF not read: integer out of range in _atom_site.id: 99999999999"},
+        {"model", site_model_num, "", "99999999999", "",
+         "mmCIF not read: integer out of range in _atom_site.pdbx_PDB_model_num: 99999999999"},
+        {"poly_seq", site_id, "", "1", sequence_loop + "1 2147483648 MET\n",
+         "mmCIF not read: integer out of range in _entity_poly_seq.num: 2147483648"},
+        {"long", site_auth_seq_id, "1", "123456789012345678901234567890", "",
+         "mmCIF not read: integer out of range in _atom_site.auth_seq_id: "
+         "123456789012345678901234..."},
+        // in range: read as before
+        {"zeros", site_auth_seq_id, "1", "00000000000001", "", ""},
+        {"label_max", site_label_seq_id, "2", "2147483647", "", ""},
+        {"label_min", site_label_seq_id, "2", "-2147483648", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool first = true;
+        const std::string text = mmcif_of(pdb, [&](std::vector<std::string>& row) {
+            if (std::string(c.residue).empty() ? first : row[site_auth_seq_id] == c.residue) {
+                row[c.column] = c.value;
+            }
+            first = false;
+        });
+        const Structure_records records =
+            read_mmcif_text(dir, std::string(c.name) + ".cif", text + c.appended);
+        EXPECT_EQ(records.error, c.error);
+        EXPECT_EQ(records.chains.size(), records.error.empty() ? 1u : 0u);
+    }
+}
+
+TEST(ReadStructureRecords, MmcifCategoriesTheToolDoesNotReadAreNotInterpreted) {
+    const fs::path dir = scratch_directory();
+    const std::string pdb = read_file(fs::path(TEST_DATA_DIR) / "noseqres.pdb");
+    const std::string base = mmcif_of(pdb);
+    const Structure_records expected = read_mmcif_text(dir, "base.cif", base);
+    ASSERT_EQ(expected.error, "");
+    ASSERT_EQ(expected.chains.size(), 1u);
+    const auto with_column = [&pdb](const char* tag, const char* value) {
+        return mmcif_of(
+            pdb, [value](std::vector<std::string>& row) { row.push_back(value); }, tag);
+    };
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"software", base + "_software.name x\n_software.pdbx_ordinal 99999999999\n"},
+        {"software_word", base + "loop_\n_software.name\n_software.pdbx_ordinal\nx one\n"},
+        {"charge", with_column("_atom_site.pdbx_formal_charge", "99999999999")},
+        {"tls_group", with_column("_atom_site.pdbx_tls_group_id", "99999999999")},
+        // an operator range that would be expanded to two thousand million operators
+        {"assembly", base + "_pdbx_struct_assembly.id 1\n"
+                            "_pdbx_struct_assembly.details author_defined_assembly\n"
+                            "_pdbx_struct_assembly.method_details ?\n"
+                            "_pdbx_struct_assembly.oligomeric_details 'huge'\n"
+                            "_pdbx_struct_assembly.oligomeric_count 99999999999\n"
+                            "_pdbx_struct_assembly_gen.assembly_id 1\n"
+                            "_pdbx_struct_assembly_gen.oper_expression (1-2147483647)\n"
+                            "_pdbx_struct_assembly_gen.asym_id_list A\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Structure_records records =
+            read_mmcif_text(dir, std::string(c.name) + ".cif", c.text);
+        EXPECT_EQ(records.error, "");
+        EXPECT_TRUE(same_chains(records, expected));
+    }
+}
+
+TEST(ReadStructureRecords, PdbLinesBeforeTheFirstModelBelongToEveryModel) {
+    const fs::path dir = scratch_directory();
+    const std::string header =
+        "SEQRES   1 A    2  GLY ALA\n"
+        "SEQRES   1 B    1  SER\n"
+        "ATOM      1  N   GLY A   5       1.000  -2.000   3.250  1.00 10.00           N\n";
+    const std::string ca_a =
+        "ATOM      2  CA  GLY A   5       2.000   2.000   3.000  1.00 10.00           C\n";
+    const std::string ca_b =
+        "ATOM      3  CA  SER B   1       2.000   2.000   3.000  1.00 10.00           C\n";
+    write_file(dir / "models.pdb", header + "MODEL        1\n" + ca_a + "ENDMDL\nMODEL        2\n" +
+                                       ca_a + "TER\n" + ca_b + "ENDMDL\n");
+    Record_selection all_models;
+    all_models.all_models = true;
+    const Structure_records records =
+        read_structure_records((dir / "models.pdb").string(), all_models);
+    ASSERT_EQ(records.error, "");
+    ASSERT_EQ(records.chains.size(), 3u);
+    const std::vector<std::string> chain_a = {lines_of(header)[2], lines_of(ca_a)[0]};
+    for (int k : {0, 1}) {
+        EXPECT_EQ(records.chains[k].model, k + 1);
+        EXPECT_EQ(records.chains[k].seqres, (std::vector<std::string>{"GLY", "ALA"}));
+        EXPECT_EQ(records.chains[k].atom_lines, chain_a);
+    }
+    EXPECT_EQ(records.chains[2].chain, "B");
+    EXPECT_EQ(records.chains[2].seqres, std::vector<std::string>{"SER"});
+    EXPECT_EQ(records.chains[2].atom_lines, lines_of(ca_b));
+}
+
 TEST(ReadStructureRecords, BadFilesGiveAReason) {
     const fs::path dir = scratch_directory();
     const std::string member = gzip(small_pdb);

@@ -208,6 +208,96 @@ TEST(RunBatch, BadFilesFailAloneAndTheOthersAreComplete) {
     EXPECT_EQ(read_file(dir / "out.tsv"), table);
 }
 
+TEST(RunBatch, HostileMmcifAndGzipFilesFailAlone) {
+    const fs::path dir = scratch_directory();
+    const fs::path in = dir / "in";
+    fs::create_directories(in);
+    const fs::path data(TEST_DATA_DIR);
+    const std::string chain = read_file(data / "noseqres.pdb");
+    const auto with_value = [&chain](Atom_site_column column, const char* residue,
+                                     const char* value) {
+        return mmcif_of(chain, [=](std::vector<std::string>& row) {
+            if (row[site_auth_seq_id] == residue) {
+                row[column] = value;
+            }
+        });
+    };
+    const std::string cif = mmcif_of(chain);
+    const std::string icode = read_file(data / "icode.pdb");
+    const std::size_t split = icode.find('\n', icode.size() / 2) + 1;
+    const std::string first_member = gzip(icode.substr(0, split));
+    std::string second_member = gzip(icode.substr(split));
+    const std::string whole = gzip(icode);
+    // good files
+    write_file(in / "a_good.pdb", read_file(data / "two_chains_ter.pdb"));
+    write_file(in / "b_good.cif", cif);
+    write_file(in / "c_two_members.pdb.gz", first_member + second_member);
+    write_file(in / "d_software.cif",
+               cif + "_software.name x\n_software.pdbx_ordinal 99999999999\n");
+    write_file(in / "e_assembly.cif",
+               cif +
+                   "_pdbx_struct_assembly.id 1\n"
+                   "_pdbx_struct_assembly.details author_defined_assembly\n"
+                   "_pdbx_struct_assembly.method_details ?\n"
+                   "_pdbx_struct_assembly.oligomeric_details ?\n"
+                   "_pdbx_struct_assembly.oligomeric_count ?\n"
+                   "_pdbx_struct_assembly_gen.assembly_id 1\n"
+                   "_pdbx_struct_assembly_gen.oper_expression (1-2147483647)\n"
+                   "_pdbx_struct_assembly_gen.asym_id_list A\n");
+    // bad files
+    write_file(in / "f_auth_seq_id.cif", with_value(site_auth_seq_id, "3", "99999999999"));
+    write_file(in / "g_label_seq_id.cif", with_value(site_label_seq_id, "3", "2147483648"));
+    write_file(in / "h_atom_id.cif", with_value(site_id, "3", "99999999999"));
+    write_file(in / "i_poly_seq_num.cif",
+               cif +
+                   "loop_\n_entity_poly_seq.entity_id\n_entity_poly_seq.num\n"
+                   "_entity_poly_seq.mon_id\n1 1 MET\n1 2147483648 GLN\n");
+    write_file(in / "j_wrapping.cif", with_value(site_auth_seq_id, "10", "4294967306"));
+    second_member[0] = '\0';  // its magic byte 1f lost
+    write_file(in / "k_damaged_member.pdb.gz", first_member + second_member);
+    write_file(in / "l_truncated.pdb.gz", whole.substr(0, whole.size() / 2));
+
+    const Run_result run = run_batch({"-q", "-o", "out", "in"}, dir);
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::string range = "\tmmcif\tfailed\t0\t0\tmmCIF not read: integer out of range in ";
+    const std::vector<std::string> expected_summary = {
+        "file\tformat\tstatus\tchains_assigned\tchains_skipped\tmessage",
+        "in/a_good.pdb\tpdb\tok\t2\t0\t",
+        "in/b_good.cif\tmmcif\tok\t1\t0\t",
+        "in/c_two_members.pdb.gz\tpdb.gz\tok\t1\t0\t",
+        "in/d_software.cif\tmmcif\tok\t1\t0\t",
+        "in/e_assembly.cif\tmmcif\tok\t1\t0\t",
+        "in/f_auth_seq_id.cif" + range + "_atom_site.auth_seq_id: 99999999999",
+        "in/g_label_seq_id.cif" + range + "_atom_site.label_seq_id: 2147483648",
+        "in/h_atom_id.cif" + range + "_atom_site.id: 99999999999",
+        "in/i_poly_seq_num.cif" + range + "_entity_poly_seq.num: 2147483648",
+        "in/j_wrapping.cif" + range + "_atom_site.auth_seq_id: 4294967306",
+        "in/k_damaged_member.pdb.gz\t-\tfailed\t0\t0\tcannot read: trailing data after gzip "
+        "member",
+        "in/l_truncated.pdb.gz\t-\tfailed\t0\t0\tcannot read: truncated gzip data",
+    };
+    EXPECT_EQ(lines_of(read_file(dir / "out.summary.tsv")), expected_summary);
+
+    // The good files' records are those of a run on them alone.
+    const fs::path alone = dir / "alone";
+    fs::create_directories(alone);
+    const Run_result good =
+        run_batch({"-q", "-o", "out", "../in/a_good.pdb", "../in/b_good.cif",
+                   "../in/c_two_members.pdb.gz", "../in/d_software.cif", "../in/e_assembly.cif"},
+                  alone);
+    EXPECT_EQ(good.status, 0);
+    std::string fasta = read_file(alone / "out.fasta");
+    std::string table = read_file(alone / "out.tsv");
+    for (std::string* text : {&fasta, &table}) {
+        for (std::size_t at; (at = text->find("../in/")) != std::string::npos;) {
+            text->replace(at, 6, "in/");
+        }
+    }
+    EXPECT_EQ(read_file(dir / "out.fasta"), fasta);
+    EXPECT_EQ(read_file(dir / "out.tsv"), table);
+    EXPECT_EQ(read_fasta(fasta).size(), 2u * 6u);
+}
+
 TEST(RunBatch, ResidueTableRowsFollowTheChain) {
     const auto files = shared_structure_files();
     if (files.empty()) {
