@@ -1,7 +1,7 @@
 # Set-up commands over the CMake presets (see README.md).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps demo test asan-test release-test clang-release-test release bench format clean
+.PHONY: deps demo test asan-test release-test clang-release-test release bench fuzz format clean
 
 deps:
 	.ci/install-deps
@@ -34,6 +34,18 @@ clang-release-test: deps
 	cmake --preset release-clang >/dev/null
 	cmake --build --preset release-clang -j $(JOBS)
 	ctest --preset release-clang -j $(JOBS)
+
+# The libFuzzer targets of fuzz/ (Clang, AddressSanitizer, UndefinedBehaviorSanitizer) in
+# build/fuzz: each replays its regression inputs, then fuzzes for FUZZ_SECONDS seconds.
+FUZZ_SECONDS ?= 60
+FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all \
+             -fno-omit-frame-pointer
+fuzz: deps
+	cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DWARNINGS_AS_ERRORS=ON -DMIRVOX_STATIC=OFF -DMIRVOX_TESTS=OFF -DMIRVOX_PYTHON=OFF \
+	    -DMIRVOX_FUZZ=ON -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" >/dev/null
+	cmake --build build/fuzz -j $(JOBS) --target fuzz_targets
+	fuzz/run build/fuzz $(FUZZ_SECONDS)
 
 bench: release
 	bench/run

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Fuzz target: a binary chain file image read by Chain_binary, every array built from it, the
-// chain positioned on the sixteen built-in blocks and its protocol written. A refused image
-// ends the process with status 255 by design (caught, see catch_refusal).
+// Fuzz target: a binary chain file read by Chain_binary, every array built from it, the chain
+// positioned on the sixteen built-in blocks and its protocol written. A refused file ends the
+// process with status 255 by design (caught, see catch_refusal).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,8 +25,9 @@ constexpr std::size_t residue_size = 86;
 constexpr int blocks = 16;
 constexpr int block_residues = 5;
 
-// What an accepted image must be: exactly the size of the count it stores, which is the count
-// read. Returns the fault, empty when there is none.
+// What an accepted file must be: its stored count is the count read, and its size that of the
+// count's sections (bytes short of one more residue may follow). Returns the fault, empty when
+// there is none.
 std::string image_fault(const std::uint8_t* data, std::size_t size, int residues) {
     if (size < head_size) {
         return "shorter than its head";
@@ -37,7 +38,7 @@ std::string image_fault(const std::uint8_t* data, std::size_t size, int residues
     if (residues < 0 || stored != static_cast<std::uint32_t>(residues)) {
         return "stored count " + std::to_string(stored) + ", read " + std::to_string(residues);
     }
-    if (size != head_size + residue_size * static_cast<std::size_t>(residues)) {
+    if ((size - head_size) / residue_size != static_cast<std::size_t>(residues)) {
         return std::to_string(size) + " bytes for " + std::to_string(residues) + " residues";
     }
     return "";
@@ -49,10 +50,10 @@ std::string image_fault(const std::uint8_t* data, std::size_t size, int residues
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string image(reinterpret_cast<const char*>(data), size);
+    static const std::string chain_ID = scratch_path("fuzz");
+    write_file(chain_ID + ".bin", data, size);
     std::unique_ptr<Chain_binary> chain;
-    if (catch_refusal([&] { chain = std::make_unique<Chain_binary>("fuzz", image); }, {refused}) !=
-        0) {
+    if (catch_refusal([&] { chain = std::make_unique<Chain_binary>(chain_ID); }, {refused}) != 0) {
         return 0;
     }
     const std::string fault = image_fault(data, size, chain->get_number_of_residues());
@@ -83,7 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::vector<double>> table;
     chain->positioning_chain_by_clasters_set(references, block_residues, blocks, table);
     chain->positioning_chain_by_clasters_set_by_RMSDA(references, block_residues, blocks, table);
-    const In_scratch_directory in_scratch;  // the protocol is written to the working directory
     chain->print_protocol();
     return 0;
 }

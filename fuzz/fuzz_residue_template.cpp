@@ -21,19 +21,11 @@ namespace {
 
 constexpr int refused = 255;
 
-// The reader's own stream reading of the atom lines (the layout has no line structure there):
-// number, element, PDB name, own name, residue number, residue name, four neighbour numbers,
-// bond length, charge.
-void skip_atom_lines(std::istream& in, int count) {
+// Skips count words (every field of an accepted template is one word).
+void skip_words(std::istream& in, int count) {
+    std::string word;
     for (int i = 0; i < count; ++i) {
-        int number = 0;
-        std::string word;
-        double value = 0.0;
-        in >> number >> word >> word >> word >> number >> word;
-        for (int k = 0; k < 4; ++k) {
-            in >> number;
-        }
-        in >> value >> value;
+        in >> word;
     }
 }
 
@@ -54,11 +46,12 @@ std::string layout_fault(const std::string& text, const std::vector<Atom*>& core
     std::getline(in, first_line);
     int count = 0;
     std::istringstream(first_line) >> count;
-    skip_atom_lines(in, count);
+    skip_words(in, 12 * count);  // per atom: number, 3 names, residue, name, 4 bonds, 2 decimals
     std::string head[2];
     std::string number;
     std::string name;
-    in >> head[0] >> head[1] >> count;
+    in >> head[0] >> head[1];
+    skip_words(in, 1);  // the count
     if (head[0] != "VECTOR" || head[1] != "MODELS") {
         return "no VECTOR MODELS head after the atoms";
     }
@@ -68,12 +61,10 @@ std::string layout_fault(const std::string& text, const std::vector<Atom*>& core
             return "vector-model line " + number + " " + name + " for atom " +
                    atom->get_pdb_atom_name();
         }
-        double value = 0.0;
-        for (int k = 0; k < 3 * (atom->number_of_neighbors() - 1); ++k) {
-            in >> value;
-        }
+        skip_words(in, 3 * (atom->number_of_neighbors() - 1));
     }
-    in >> head[0] >> head[1] >> count;
+    in >> head[0] >> head[1];
+    skip_words(in, 1);  // the count
     if (head[0] != "DIHEDRAL" || head[1] != "ANGLES") {
         return "no DIHEDRAL ANGLES head after the vector models";
     }
@@ -83,8 +74,7 @@ std::string layout_fault(const std::string& text, const std::vector<Atom*>& core
             return "dihedral line " + number + " " + name + " for atom " +
                    atom->get_pdb_atom_name();
         }
-        std::string word;
-        in >> word >> word >> word >> word >> word;
+        skip_words(in, 5);  // the dihedral and the four atoms that define it
     }
     return "";
 }
