@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string_view>
+#include <utility>
 
 #include "foundation/Chain_store/Pdb_line_source.h"
 #include "foundation/Chain_store/pdb_records.h"
@@ -114,14 +116,15 @@ struct Model_chain {
 
 constexpr std::size_t no_offset = static_cast<std::size_t>(-1);
 
-// The chains of the model's coordinate records in order of first appearance. Reading a chain
-// may start at its first record: get_ATOM_lines passes over every line before it, and a
-// record with a blank chain column, which belongs to every chain, moves that start back.
-std::vector<Model_chain> chains_of(std::string_view text, const Model_text& model,
-                                   bool& any_record) {
+// The chains of coordinate records in order of first appearance, gathered line by line. The
+// lines before the first MODEL record are gathered once per file, and each model goes on from
+// a copy of that state.
+struct Chain_scan {
     std::vector<Model_chain> chains;
     std::size_t first_blank = no_offset;  // first record of a blank chain column
-    const auto visit = [&](std::string_view line, std::size_t line_start) {
+    bool any_record = false;
+
+    void visit(std::string_view line, std::size_t line_start) {
         if (!is_atom_record(line)) {
             return;
         }
@@ -142,16 +145,28 @@ std::vector<Model_chain> chains_of(std::string_view text, const Model_text& mode
         if (pdb_word_view(line, 14, 17) == "CA") {  // cols 14-17: atom name + altLoc
             found->is_protein = true;
         }
-    };
-    for_each_line(text, 0, model.header_end, visit);
-    for_each_line(text, model.begin, model.end, visit);
-    for (Model_chain& chain : chains) {
-        chain.first_record = std::min(chain.first_record, first_blank);
-        if (chain.first_record == no_offset) {
-            chain.first_record = 0;  // no record of conformation A: read it all, as it is
-        }
     }
-    return chains;
+};
+
+Chain_scan scan_lines(std::string_view text, std::size_t begin, std::size_t end, Chain_scan scan) {
+    for_each_line(text, begin, end,
+                  [&scan](std::string_view line, std::size_t at) { scan.visit(line, at); });
+    return scan;
+}
+
+// The chains of the model's coordinate records (those before the first MODEL record, already
+// in header, then the model's own). Reading a chain may start at its first record:
+// get_ATOM_lines passes over every line before it, and a record with a blank chain column,
+// which belongs to every chain, moves that start back. A chain without a record it keeps is
+// left at no_offset: reading it would collect nothing.
+std::vector<Model_chain> chains_of(std::string_view text, const Model_text& model,
+                                   const Chain_scan& header, bool& any_record) {
+    Chain_scan scan = scan_lines(text, model.begin, model.end, header);
+    any_record = any_record || scan.any_record;
+    for (Model_chain& chain : scan.chains) {
+        chain.first_record = std::min(chain.first_record, scan.first_blank);
+    }
+    return std::move(scan.chains);
 }
 
 // The SEQRES records of the text, with one empty line standing for each stretch of other
@@ -206,11 +221,15 @@ bool is_selected(const Record_selection& selection, const std::string& name) {
 void read_pdb_records(const std::string& text, const Record_selection& selection,
                       Structure_records& records) {
     const std::vector<Model_text> models = split_models(text, selection.all_models);
+    // What every model shares is read once: the lines before the first MODEL record and the
+    // SEQRES sequence of each chain.
+    const Chain_scan header = scan_lines(text, 0, models.front().header_end, Chain_scan());
     const std::string seqres_text = seqres_text_of(text);
+    std::map<char, std::vector<std::string>> sequences;
     bool any_record = false;
     std::vector<std::string> seen;  // chain names found in any model
     for (const Model_text& model : models) {
-        for (const Model_chain& chain : chains_of(text, model, any_record)) {
+        for (const Model_chain& chain : chains_of(text, model, header, any_record)) {
             const std::string name = chain_name(chain.chain_ID);
             if (std::find(seen.begin(), seen.end(), name) == seen.end()) {
                 seen.push_back(name);
@@ -221,11 +240,20 @@ void read_pdb_records(const std::string& text, const Record_selection& selection
             Chain_records chain_records;
             chain_records.model = model.number;
             chain_records.chain = name;
-            auto seqres_source = Pdb_line_source::in_place({seqres_text});
-            chain_records.seqres =
-                get_chain_sequence_by_SEQRES(get_SEQRES_lines(seqres_source, chain.chain_ID));
-            auto atom_source = lines_of(text, model, chain.first_record);
-            chain_records.atom_lines = backbone_lines(atom_source, chain.chain_ID);
+            auto sequence = sequences.find(chain.chain_ID);
+            if (sequence == sequences.end()) {
+                auto seqres_source = Pdb_line_source::in_place({seqres_text});
+                sequence =
+                    sequences
+                        .emplace(chain.chain_ID, get_chain_sequence_by_SEQRES(get_SEQRES_lines(
+                                                     seqres_source, chain.chain_ID)))
+                        .first;
+            }
+            chain_records.seqres = sequence->second;
+            if (chain.first_record != no_offset) {
+                auto atom_source = lines_of(text, model, chain.first_record);
+                chain_records.atom_lines = backbone_lines(atom_source, chain.chain_ID);
+            }
             records.chains.push_back(std::move(chain_records));
         }
     }
