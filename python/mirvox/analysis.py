@@ -10,6 +10,7 @@ for, the distances stay for all frames.
 from __future__ import annotations
 
 import concurrent.futures
+import inspect
 import os
 import sys
 from dataclasses import dataclass
@@ -42,8 +43,10 @@ _ONE_LETTER = {
 }  # fmt: skip
 
 _BACKBONE = ("N", "CA", "C")
-# Chunk buffers are sized to about this many bytes (float32 coordinates).
+# Chunk buffers are sized to about this many bytes (float32 coordinates), and hold at most
+# _CHUNK_FRAMES frames so that the progress bar moves every few seconds.
 _CHUNK_BYTES = 4 << 20
+_CHUNK_FRAMES = 256
 
 
 class TrajectoryDamaged(OSError):
@@ -236,9 +239,13 @@ class ProteinBlocks(AnalysisBase):
         self.chains = backbone_chains(atomgroup)
         self.n_residues = self.chains[-1].columns.stop
         if chunk_size is None:
-            chunk_size = max(1, min(1024, _CHUNK_BYTES // (self.n_residues * 9 * 4)))
+            chunk_size = max(1, min(_CHUNK_FRAMES, _CHUNK_BYTES // (self.n_residues * 9 * 4)))
         self.chunk_size = chunk_size
         self.keep_distances = distances
+        self._bar = None
+        # Where assign_frames can leave out a method, the one not asked for is not computed.
+        parameters = inspect.signature(mirvox.assign_frames).parameters
+        self._method_option = {"method": method} if "method" in parameters else {}
 
     def _prepare(self) -> None:
         shape = (self.n_frames, self.n_residues)
@@ -260,6 +267,7 @@ class ProteinBlocks(AnalysisBase):
         self._chunk_start = 0
         self._frames_done = 0
         self._pending = None
+        self._pending_count = 0
         self._executor = (
             concurrent.futures.ThreadPoolExecutor(max_workers=1) if self.threads > 1 else None
         )
@@ -276,7 +284,9 @@ class ProteinBlocks(AnalysisBase):
     def _assign_chunk(self, buffers: List[np.ndarray], count: int, start: int) -> None:
         rows = slice(start, start + count)
         for chain, buffer in zip(self.chains, buffers):
-            frames = mirvox.assign_frames(buffer[:count], chain.sequence, threads=self.threads)
+            frames = mirvox.assign_frames(
+                buffer[:count], chain.sequence, threads=self.threads, **self._method_option
+            )
             for m in self.methods:
                 index = getattr(frames, f"{m}_index")
                 self._index[m][rows, chain.columns] = index
@@ -292,6 +302,7 @@ class ProteinBlocks(AnalysisBase):
         buffers = self._buffers[self._current]
         if self._executor is None:
             self._assign_chunk(buffers, self._filled, self._chunk_start)
+            self._done(self._filled)
         else:
             future = self._executor.submit(
                 self._assign_chunk, buffers, self._filled, self._chunk_start
@@ -299,10 +310,16 @@ class ProteinBlocks(AnalysisBase):
             # The previous chunk must be done before its buffers are filled again.
             if self._pending is not None:
                 self._pending.result()
+                self._done(self._pending_count)
             self._pending = future
+            self._pending_count = self._filled
         self._chunk_start += self._filled
         self._filled = 0
         self._current = 1 - self._current
+
+    def _done(self, count: int) -> None:
+        if self._bar is not None:
+            self._bar.update(count)
 
     def _finish(self) -> None:
         """Assigns what is left and stops the worker; re-raises the worker's failure."""
@@ -310,6 +327,7 @@ class ProteinBlocks(AnalysisBase):
             self._dispatch()
             if self._pending is not None:
                 self._pending.result()
+                self._done(self._pending_count)
         finally:
             self._pending = None
             if self._executor is not None:
@@ -340,7 +358,9 @@ class ProteinBlocks(AnalysisBase):
         if verbose:
             from tqdm import tqdm
 
+            # frames assigned, their rate and the time left
             bar = tqdm(total=expected, unit="frame", file=sys.stderr, dynamic_ncols=True)
+        self._bar = bar
         read = 0
         failure = None
         try:
@@ -359,14 +379,13 @@ class ProteinBlocks(AnalysisBase):
                 self.times[read] = ts.time
                 self._single_frame()
                 read += 1
-                if bar is not None:
-                    bar.update(1)
         finally:
             try:
                 self._finish()
             finally:
                 if bar is not None:
                     bar.close()
+                self._bar = None
         reason = None
         if read < expected:
             reason = failure or f"the trajectory ends after {read} of {expected} frames"

@@ -314,9 +314,19 @@ def bad_input_cases(frames, tmp_path):
     ]
 
 
-def test_bad_inputs_give_one_line_and_a_status(noisy_frames, tmp_path):
+def test_bad_inputs_give_one_line_and_a_status(noisy_frames, tmp_path, capsys):
+    from mirvox.traj import main
+
     for args, status, text in bad_input_cases(noisy_frames, tmp_path):
-        run = traj(*args)
-        assert run.returncode == status, (args, run.stderr)
-        assert len(run.stderr.splitlines()) == 1, (args, run.stderr)
-        assert run.stderr.startswith("mirvox-traj: ") and text in run.stderr, (args, run.stderr)
+        assert main([str(a) for a in args]) == status, args
+        err = capsys.readouterr().err
+        assert len(err.splitlines()) == 1, (args, err)
+        assert err.startswith("mirvox-traj: ") and text in err, (args, err)
+
+
+def test_unreadable_trajectory_in_a_fresh_interpreter(noisy_frames, tmp_path):
+    # A reader that fails while opening is also closed at exit: nothing more is printed.
+    (tmp_path / "garbage.nc").write_bytes(b"CDF\x01" + os.urandom(2000))
+    run = traj("-s", noisy_frames / "top.pdb", "-f", tmp_path / "garbage.nc", "-o", tmp_path / "o")
+    assert run.returncode == 1 and run.stdout == ""
+    assert run.stderr.startswith("mirvox-traj: cannot read ") and len(run.stderr.splitlines()) == 1
