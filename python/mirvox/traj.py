@@ -191,54 +191,80 @@ def time_text(time: float) -> str:
     return f"{time:.3f}"
 
 
-def fasta_text(pb, frame_files: Sequence[str]) -> str:
-    """One record per frame, chain and method, 60 letters a line, Z for no block."""
+def fasta_records(pb, frame_files: Sequence[str], first: int, stop: int) -> str:
+    """Records of frames first..stop-1: one per frame, chain and method, 60 letters a line,
+    Z for no block."""
     import numpy as np
 
     letters = np.frombuffer(b"ABCDEFGHIJKLMNOP" + b"Z" * 240, dtype=np.uint8)
     results = pb.results
     parts: List[str] = []
-    tables = {m: letters[results[f"{m}_index"]] for m in pb.methods}
-    for row, (frame, time) in enumerate(zip(results.frames, results.times)):
-        stem = f">{table_field(frame_files[row])}|frame={frame}|time={time_text(time)}|chain="
+    tables = {m: letters[results[f"{m}_index"][first:stop]] for m in pb.methods}
+    for row in range(first, stop):
+        stem = (f">{table_field(frame_files[row])}|frame={results.frames[row]}"
+                f"|time={time_text(results.times[row])}|chain=")
         for chain in pb.chains:
             for m in pb.methods:
-                line = tables[m][row, chain.columns].tobytes().decode("ascii")
+                line = tables[m][row - first, chain.columns].tobytes().decode("ascii")
                 parts.append(f"{stem}{table_field(chain.name)}|method={m.upper()}\n")
                 for start in range(0, len(line), 60):
                     parts.append(line[start:start + 60] + "\n")
     return "".join(parts)
 
 
-def ensemble_texts(pb, file_label: str):
-    """Per chain and method: (chain, METHOD, counts rows, map SVG, logo SVG)."""
-    import numpy as np
+def counts_rows(file_label: str, chain, method: str, counts, neq) -> str:
+    """The counts table's rows of one chain and method from the library's counts and Neq:
+    file chain method position residue aa models A..P unassigned Neq (3 decimals, NA)."""
+    import math
 
-    from mirvox import _core
-
-    for chain in pb.chains:
-        keys = [str(k) for k in range(len(chain.labels))]
-        for m in pb.methods:
-            index = np.ascontiguousarray(pb.results[f"{m}_index"][:, chain.columns])
-            rows, map_svg, logo_svg = _core.ensemble_text(
-                file_label, chain.name, m.upper(), keys, chain.labels, chain.sequence, index
-            )
-            yield chain.name, m.upper(), rows, map_svg, logo_svg
+    lead = f"{table_field(file_label)}\t{table_field(chain.name)}\t{method}\t"
+    rows = []
+    for p in range(len(chain.labels)):
+        row = counts[chain.columns.start + p]
+        value = neq[chain.columns.start + p]
+        rows.append(
+            f"{lead}{p + 1}\t{chain.labels[p]}\t{chain.sequence[p]}\t{int(row.sum())}\t"
+            + "\t".join(str(int(c)) for c in row)
+            + ("\tNA\n" if math.isnan(value) else f"\t{value:.3f}\n")
+        )
+    return "".join(rows)
 
 
 def write_outputs(pb, prefix: str, frame_files: Sequence[str], file_label: str,
                   svg: bool, npz: bool) -> List[str]:
-    """Writes PREFIX.fasta, PREFIX.counts.tsv and, when asked, the pictures and PREFIX.npz."""
+    """Writes PREFIX.fasta, PREFIX.counts.tsv and, when asked, the pictures and PREFIX.npz.
+
+    With pictures, the counts rows come with them from the library's ensemble writer; without,
+    from the running counts (the same numbers and format), which spares drawing a map of every
+    frame nobody asked for.
+    """
+    import numpy as np
+
     from mirvox import _core
 
-    written = []
-    _write(prefix + ".fasta", fasta_text(pb, frame_files))
-    written.append(prefix + ".fasta")
+    path = prefix + ".fasta"
+    try:
+        with open(path, "w", encoding="utf-8", newline="") as handle:
+            for first in range(0, len(pb.results.frames), 1000):
+                stop = min(len(pb.results.frames), first + 1000)
+                handle.write(fasta_records(pb, frame_files, first, stop))
+    except OSError as error:
+        raise Failure(msg_cannot_write.format(path=path, reason=error.strerror or str(error)))
+    written = [path]
     counts = [_core.counts_table_header()]
-    for chain, method, rows, map_svg, logo_svg in ensemble_texts(pb, file_label):
-        counts.append(rows)
-        if svg:
-            stem = f"{prefix}.{file_name_part(chain)}.{method}"
+    for chain in pb.chains:
+        for m in pb.methods:
+            if not svg:
+                counts.append(counts_rows(file_label, chain, m.upper(), pb.results.counts[m],
+                                          pb.results.neq[m]))
+                continue
+            index = np.ascontiguousarray(pb.results[f"{m}_index"][:, chain.columns])
+            keys = [str(k) for k in range(len(chain.labels))]
+            rows, map_svg, logo_svg = _core.ensemble_text(
+                file_label, chain.name, m.upper(), keys, chain.labels, chain.sequence, index
+            )
+            counts.append(rows)
+            stem = f"{prefix}.{file_name_part(chain.name)}.{m.upper()}"
             _write(stem + ".map.svg", map_svg)
             _write(stem + ".logo.svg", logo_svg)
             written += [stem + ".map.svg", stem + ".logo.svg"]

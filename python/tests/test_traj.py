@@ -256,6 +256,12 @@ def test_command_writes_every_output(noisy_frames, tmp_path):
     assert {r["cluster"] for r in clusters} == {"1", "2"}
     assert (tmp_path / "run.cluster-1.pdb").exists() and (tmp_path / "run.cluster-2.pdb").exists()
     assert run.stdout.splitlines()[0] == "3 frames, 2 chain(s), 198 residues assigned"
+    # Without pictures the counts come from the running counts: the same bytes.
+    plain = traj("-s", noisy_frames / "top.pdb", "-f", xtc, "-o", tmp_path / "plain", "-b", "2",
+                 "-e", "9", "--step", "3")
+    assert plain.returncode == 0, plain.stderr
+    for suffix in (".counts.tsv", ".fasta"):
+        assert (tmp_path / f"plain{suffix}").read_bytes() == (tmp_path / f"run{suffix}").read_bytes()
     assert [line.split(":")[0] for line in run.stdout.splitlines()[1:]] == ["cluster 1",
                                                                             "cluster 2"]
 
