@@ -87,10 +87,10 @@ bool is_tag_read(const std::string& tag) {
     return is_listed(tag, std::begin(tags_read), std::end(tags_read));
 }
 
-// Whether the digits an int conversion reads from value (after blanks and a sign, up to the
+// Whether the digits an int conversion reads from value (after white space and a sign, up to the
 // first other character, as gemmi reads them) give a number in the int range.
 bool fits_int(const std::string& value) {
-    std::size_t at = value.find_first_not_of(" \t\r\n");
+    std::size_t at = value.find_first_not_of(" \t\n\v\f\r");
     if (at == std::string::npos) {
         return true;
     }

@@ -170,6 +170,9 @@ TEST(ReadStructureRecords, MmcifIntegersOutsideTheIntRangeFailTheFile) {
          "mmCIF not read: integer out of range in _atom_site.auth_seq_id: -2147483649"},
         {"auth_code", site_auth_seq_id, "1", "99999999999A", "",  // a number with its code
          "mmCIF not read: integer out of range in _atom_site.auth_seq_id: 99999999999A"},
+        // gemmi skips a vertical tab before the digits; CIF does not separate values by it
+        {"tab", site_auth_seq_id, "1", "\v99999999999", "",
+         "mmCIF not read: integer out of range in _atom_site.auth_seq_id: \v99999999999"},
         {"label", site_label_seq_id, "2", "2147483648", "",
          "mmCIF not read: integer out of range in _atom_site.label_seq_id: 2147483648"},
         {"id", site_id, "", "99999999999", "",
