@@ -265,7 +265,6 @@ class ProteinBlocks(AnalysisBase):
         self._current = 0
         self._filled = 0
         self._chunk_start = 0
-        self._frames_done = 0
         self._pending = None
         self._pending_count = 0
         self._executor = (
@@ -284,6 +283,10 @@ class ProteinBlocks(AnalysisBase):
     def _assign_chunk(self, buffers: List[np.ndarray], count: int, start: int) -> None:
         rows = slice(start, start + count)
         for chain, buffer in zip(self.chains, buffers):
+            infinite = np.isinf(buffer[:count]).any(axis=(1, 2, 3))
+            if infinite.any():
+                frame = self.frames[start + int(np.argmax(infinite))]
+                raise ValueError(f"frame {frame} holds an infinite coordinate")
             frames = mirvox.assign_frames(
                 buffer[:count], chain.sequence, threads=self.threads, **self._method_option
             )
@@ -293,7 +296,6 @@ class ProteinBlocks(AnalysisBase):
                 if self.keep_distances:
                     self._distance[m][rows, chain.columns] = getattr(frames, m)
                 self._counts[m][chain.columns] += mirvox.block_counts(index)
-        self._frames_done = start + count
 
     def _dispatch(self) -> None:
         """Hands the filled chunk to the worker (or assigns it here without one)."""
@@ -321,17 +323,19 @@ class ProteinBlocks(AnalysisBase):
         if self._bar is not None:
             self._bar.update(count)
 
-    def _finish(self) -> None:
-        """Assigns what is left and stops the worker; re-raises the worker's failure."""
+    def _finish(self, failed: bool) -> None:
+        """Assigns what is left (unless the run failed) and stops the worker; re-raises the
+        worker's failure."""
         try:
-            self._dispatch()
-            if self._pending is not None:
-                self._pending.result()
-                self._done(self._pending_count)
+            if not failed:
+                self._dispatch()
+                if self._pending is not None:
+                    self._pending.result()
+                    self._done(self._pending_count)
         finally:
             self._pending = None
             if self._executor is not None:
-                self._executor.shutdown(wait=True)
+                self._executor.shutdown(wait=True, cancel_futures=True)
                 self._executor = None
 
     def run(
@@ -363,6 +367,7 @@ class ProteinBlocks(AnalysisBase):
         self._bar = bar
         read = 0
         failure = None
+        failed = True
         try:
             frames_iter = iter(self._sliced_trajectory)
             while read < expected:
@@ -379,9 +384,10 @@ class ProteinBlocks(AnalysisBase):
                 self.times[read] = ts.time
                 self._single_frame()
                 read += 1
+            failed = False
         finally:
             try:
-                self._finish()
+                self._finish(failed)
             finally:
                 if bar is not None:
                     bar.close()

@@ -35,6 +35,7 @@ msg_empty_selection = "selection '{sel}' matches no atoms"
 msg_no_backbone = "selection '{sel}' holds no residue with N, CA and C atoms"
 msg_first_past_end = "-b {first} is past the last frame ({n} frames)"
 msg_damaged = "{file}: trajectory damaged ({reason}); the {n} frames read before were written"
+msg_bad_frame = "{file}: {reason}"
 msg_cannot_write = "cannot write {path}: {reason}"
 msg_interrupted = "interrupted"
 msg_failed = "failed: {reason}"
@@ -355,6 +356,9 @@ def run(argv: Optional[Sequence[str]] = None) -> int:
         pb.run(start=args.first, stop=stop, step=args.step, verbose=verbose)
     except TrajectoryDamaged as error:
         damage = error
+    except ValueError as error:
+        raise Failure(msg_bad_frame.format(file=",".join(args.trajectory or [args.topology]),
+                                           reason=_one_line(error)))
     files = trajectory_files(universe.trajectory) if args.trajectory else [args.topology]
     per_frame = frame_files(universe.trajectory, pb.results.frames) if args.trajectory else [
         args.topology] * len(pb.results.frames)

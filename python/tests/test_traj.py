@@ -167,7 +167,7 @@ def blocks(topology, trajectory, **options):
 
 # Largest change of the distance to the nearest block that storing coordinates to 0.01 Å
 # (XTC) can cause at a near-tie: every atom moves by up to 0.005 Å per axis.
-XTC_NEAR_TIE = {"rmsd": 0.01, "rmsda": 2.0}
+XTC_NEAR_TIE = {"rmsd": 0.01, "rmsda": 1.0}
 
 
 @pytest.mark.parametrize("ext", ["trr", "pdb", "xtc"])
@@ -300,6 +300,14 @@ def bad_input_cases(frames, tmp_path):
     other = tmp_path / "other.pdb"
     mda.Universe(str(frames / "top.pdb")).select_atoms("resid 1-20").write(str(other))
     top, dcd = frames / "top.pdb", frames / "frames.dcd"
+    blown = tmp_path / "blown.dcd"
+    u = mda.Universe(str(top), str(dcd))
+    with mda.Writer(str(blown), len(u.atoms)) as writer:
+        for ts in u.trajectory:
+            if ts.frame == 5:
+                u.atoms.positions = np.where(u.atoms.indices[:, None] == 40, np.inf,
+                                             u.atoms.positions)
+            writer.write(u.atoms)
     out = tmp_path / "o"
     return [
         # (arguments, status, text in the message)
@@ -317,6 +325,7 @@ def bad_input_cases(frames, tmp_path):
         (["-s", top, "-f", dcd, "-o", out, "--cluster", "0"], 2, "--cluster must be"),
         (["-s", top, "-f", dcd, "-o", tmp_path / "no" / "o"], 1, "cannot write"),
         (["-s", top, "-f", dcd], 2, "required"),
+        (["-s", top, "-f", blown, "-o", out, "-j", "2"], 1, "frame 5 holds an infinite"),
     ]
 
 
