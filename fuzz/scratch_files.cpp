@@ -26,9 +26,13 @@ struct Scratch_directory {
 
 const std::filesystem::path& scratch_directory() {
     static const Scratch_directory scratch = [] {
+        // In memory where possible: a file rewritten for every input on a disk file system
+        // may wait for the disk at each close, and the target with it.
         const char* root = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(root != nullptr && *root != '\0' ? root : "/tmp") + "/mirvox-fuzz-XXXXXX";
+        if (root == nullptr || *root == '\0') {
+            root = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        }
+        std::string pattern = std::string(root) + "/mirvox-fuzz-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) {
             give_up("mkdtemp " + pattern);
         }

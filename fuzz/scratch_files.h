@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The files a fuzz target hands to readers that take a path: one scratch directory per process,
-// removed when the process ends normally.
+// The files a fuzz target hands to readers that take a path: one scratch directory per process
+// ($TMPDIR, else /dev/shm, else /tmp), removed when the process ends normally.
 #pragma once
 
 #include <cstddef>
