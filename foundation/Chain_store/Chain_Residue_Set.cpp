@@ -124,7 +124,9 @@ Chain_Residue_Set::Chain_Residue_Set(const std::string& pdb_file_name, char chai
         while (source.get_line(rest)) {
         }
     }
-    if (!source.get_error().empty()) {
+    // Only damaged compressed data is refused here; a plain input that cannot be read (a
+    // directory, say) keeps the long-standing outcome of a chain that is not found.
+    if (source.is_gzip() && !source.get_error().empty()) {
         std::cout << pdb_file_name << msg_cant_be_read << source.get_error() << std::endl;
         log_stream << pdb_file_name << msg_cant_be_read << source.get_error() << std::endl;
         pdb_file_ = false;
