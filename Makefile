@@ -1,5 +1,7 @@
 # Set-up commands over the CMake presets (see README.md).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# The interpreter the Python package is built for and tested with.
+PYTHON ?= /usr/bin/python3
 
 .PHONY: deps demo test asan-test release-test clang-release-test release bench fuzz format clean
 
@@ -11,27 +13,27 @@ demo: release
 	cd build/demo && ../release/MIRVOX 1hpv.pdb A && cat 1HPVA.RMSD_short.txt
 
 release: deps
-	cmake --preset release >/dev/null
+	cmake --preset release -DMIRVOX_PYTHON=$(PYTHON) >/dev/null
 	cmake --build --preset release -j $(JOBS) --target MIRVOX mirvox-batch
 
 test: deps
-	cmake --preset dev >/dev/null
+	cmake --preset dev -DMIRVOX_PYTHON=$(PYTHON) >/dev/null
 	cmake --build --preset dev -j $(JOBS)
 	ctest --preset dev -j $(JOBS)
 
 asan-test: deps
-	cmake --preset asan >/dev/null
+	cmake --preset asan -DMIRVOX_PYTHON=$(PYTHON) >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
 # The release configuration users build (also what a plain `cmake -S . -B build` gives).
 release-test: deps
-	cmake --preset release >/dev/null
+	cmake --preset release -DMIRVOX_PYTHON=$(PYTHON) >/dev/null
 	cmake --build --preset release -j $(JOBS)
 	ctest --preset release -j $(JOBS)
 
 clang-release-test: deps
-	cmake --preset release-clang >/dev/null
+	cmake --preset release-clang -DMIRVOX_PYTHON=$(PYTHON) >/dev/null
 	cmake --build --preset release-clang -j $(JOBS)
 	ctest --preset release-clang -j $(JOBS)
 

@@ -130,6 +130,7 @@ def pdb_text():
         ("directory", None, IsADirectoryError),
         ("missing.pdb", "missing", FileNotFoundError),
     ],
+    ids=["truncated-gzip", "binary", "empty", "directory", "missing"],
 )
 def test_bad_files(tmp_path, name, content, error):
     path = tmp_path / name
