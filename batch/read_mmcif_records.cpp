@@ -60,12 +60,20 @@ constexpr const char* tags_read[] = {
     "_struct_asym.entity_id",
 };
 
-// Of these, the ones read as an int, by gemmi or here (the model number). gemmi's conversion
-// does not check the range, so each value is checked before it is handed on.
-constexpr const char* integer_tags[] = {
-    "_atom_site.id",          "_atom_site.label_seq_id",
-    "_atom_site.auth_seq_id", "_atom_site.pdbx_pdb_model_num",
-    "_entity_poly_seq.num",
+// Of these, the ones read as an int, by gemmi or here (the model number), with the lowest value
+// each may take. gemmi's conversion does not check the range, so each value is checked before
+// it is handed on.
+struct Integer_tag {
+    const char* tag;
+    long long lowest;
+};
+constexpr long long int_lowest = std::numeric_limits<int>::min();
+constexpr Integer_tag integer_tags[] = {
+    {"_atom_site.id", int_lowest},
+    {"_atom_site.label_seq_id", int_lowest},
+    {"_atom_site.auth_seq_id", int_lowest},
+    {"_atom_site.pdbx_pdb_model_num", int_lowest},
+    {"_entity_poly_seq.num", int_lowest + 1},  // gemmi takes 1 from it
 };
 
 // Characters of a bad value shown in a message.
@@ -78,18 +86,26 @@ std::string lower_case(std::string text) {
     return text;
 }
 
-bool is_listed(const std::string& tag, const char* const* begin, const char* const* end) {
+bool is_tag_read(const std::string& tag) {
     const std::string lower = lower_case(tag);
-    return std::any_of(begin, end, [&lower](const char* listed) { return lower == listed; });
+    return std::any_of(std::begin(tags_read), std::end(tags_read),
+                       [&lower](const char* listed) { return lower == listed; });
 }
 
-bool is_tag_read(const std::string& tag) {
-    return is_listed(tag, std::begin(tags_read), std::end(tags_read));
+// The integer tag entry of tag; nullptr when tag holds no integer.
+const Integer_tag* integer_tag(const std::string& tag) {
+    const std::string lower = lower_case(tag);
+    for (const Integer_tag& entry : integer_tags) {
+        if (lower == entry.tag) {
+            return &entry;
+        }
+    }
+    return nullptr;
 }
 
 // Whether the digits an int conversion reads from value (after white space and a sign, up to the
-// first other character, as gemmi reads them) give a number in the int range.
-bool fits_int(const std::string& value) {
+// first other character, as gemmi reads them) give a number from lowest to the int's highest.
+bool is_in_range(const std::string& value, long long lowest) {
     std::size_t at = value.find_first_not_of(" \t\n\v\f\r");
     if (at == std::string::npos) {
         return true;
@@ -98,8 +114,7 @@ bool fits_int(const std::string& value) {
     if (value[at] == '-' || value[at] == '+') {
         ++at;
     }
-    const long long limit = negative ? -static_cast<long long>(std::numeric_limits<int>::min())
-                                     : std::numeric_limits<int>::max();
+    const long long limit = negative ? -lowest : std::numeric_limits<int>::max();
     long long number = 0;
     for (; at < value.size() && value[at] >= '0' && value[at] <= '9'; ++at) {
         number = number * 10 + (value[at] - '0');
@@ -110,7 +125,7 @@ bool fits_int(const std::string& value) {
     return true;
 }
 
-// The first value of an integer tag outside the int range, as a message; empty when none.
+// The first value of an integer tag outside its range, as a message; empty when none.
 std::string integer_range_problem(const gemmi::cif::Document& document) {
     const auto problem = [](const std::string& tag, const std::string& value) {
         std::string shown = value.substr(0, shown_value_length);
@@ -122,8 +137,8 @@ std::string integer_range_problem(const gemmi::cif::Document& document) {
     for (const gemmi::cif::Block& block : document.blocks) {
         for (const gemmi::cif::Item& item : block.items) {
             if (item.type == gemmi::cif::ItemType::Pair) {
-                if (is_listed(item.pair[0], std::begin(integer_tags), std::end(integer_tags)) &&
-                    !fits_int(item.pair[1])) {
+                const Integer_tag* entry = integer_tag(item.pair[0]);
+                if (entry != nullptr && !is_in_range(item.pair[1], entry->lowest)) {
                     return problem(item.pair[0], item.pair[1]);
                 }
                 continue;
@@ -134,12 +149,12 @@ std::string integer_range_problem(const gemmi::cif::Document& document) {
             const gemmi::cif::Loop& loop = item.loop;
             const std::size_t width = loop.tags.size();
             for (std::size_t column = 0; column < width; ++column) {
-                if (!is_listed(loop.tags[column], std::begin(integer_tags),
-                               std::end(integer_tags))) {
+                const Integer_tag* entry = integer_tag(loop.tags[column]);
+                if (entry == nullptr) {
                     continue;
                 }
                 for (std::size_t k = column; k < loop.values.size(); k += width) {
-                    if (!fits_int(loop.values[k])) {
+                    if (!is_in_range(loop.values[k], entry->lowest)) {
                         return problem(loop.tags[column], loop.values[k]);
                     }
                 }

@@ -181,6 +181,9 @@ TEST(ReadStructureRecords, MmcifIntegersOutsideTheIntRangeFailTheFile) {
          "mmCIF not read: integer out of range in _atom_site.pdbx_PDB_model_num: 99999999999"},
         {"poly_seq", site_id, "", "1", sequence_loop + "1 2147483648 MET\n",
          "mmCIF not read: integer out of range in _entity_poly_seq.num: 2147483648"},
+        // gemmi takes one from the position, so the int's lowest value is out of range
+        {"poly_seq_low", site_id, "", "1", sequence_loop + "1 -2147483648 MET\n",
+         "mmCIF not read: integer out of range in _entity_poly_seq.num: -2147483648"},
         {"long", site_auth_seq_id, "1", "123456789012345678901234567890", "",
          "mmCIF not read: integer out of range in _atom_site.auth_seq_id: "
          "123456789012345678901234..."},
