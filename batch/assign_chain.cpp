@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "batch/assign_chain.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -61,7 +62,7 @@ Chain_assignment assign_chain(Chain_records& records) {
     return result;
 }
 
-void assign_chain_image(const std::string& image, Chain_assignment& result) {
+void assign_chain_image(const std::string& image, Chain_assignment& result, bool rmsd, bool rmsda) {
     // The chain as the analysis sees it, from the bytes MIRVOX writes to its binary file.
     Chain_binary chain(std::string(), image);
 
@@ -77,7 +78,7 @@ void assign_chain_image(const std::string& image, Chain_assignment& result) {
         fragments[i] = fragment_store.data() + i * fragment_size;
     }
     const Report_tables tables =
-        compute_report_tables(&chain, fragments, fragment_length, fragment_number);
+        compute_report_tables(&chain, fragments, fragment_length, fragment_number, rmsd, rmsda);
 
     const int n = chain.get_number_of_residues();
     // Sequence neighbours r, r + 1 are linked when C(r)-N(r + 1) is shorter than the threshold
@@ -101,7 +102,13 @@ void assign_chain_image(const std::string& image, Chain_assignment& result) {
     const std::vector<std::string> numbers = chain.get_in_chain_residue_number();
     const bool* is_admissible = chain.get_is_geometry_admissible();
     const int half = fragment_length / 2;  // residue r is the centre of window r - half
-    const int windows = static_cast<int>(tables.rmsd_index.size());
+    // A method left out has no table: its index is -1 (not measured) in every window.
+    const auto index_of = [](const std::vector<int>& indices, int w) {
+        return static_cast<std::size_t>(w) < indices.size() ? indices[static_cast<std::size_t>(w)]
+                                                            : -1;
+    };
+    const int windows =
+        static_cast<int>(std::max(tables.rmsd_index.size(), tables.rmsda_index.size()));
     result.residues.resize(static_cast<std::size_t>(n));
     for (int r = 0; r < n; ++r) {
         Assigned_residue& residue = result.residues[static_cast<std::size_t>(r)];
@@ -117,19 +124,19 @@ void assign_chain_image(const std::string& image, Chain_assignment& result) {
         const int breaks = breaks_before[static_cast<std::size_t>(w + fragment_length)] -
                            breaks_before[static_cast<std::size_t>(w) + 1];
         if (breaks > 0) {
-            if (tables.rmsd_index[static_cast<std::size_t>(w)] != -1) {
+            if (index_of(tables.rmsd_index, w) != -1) {
                 ++result.windows_across_breaks;
             }
             continue;
         }
-        const int rmsd_index = tables.rmsd_index[static_cast<std::size_t>(w)];
+        const int rmsd_index = index_of(tables.rmsd_index, w);
         if (rmsd_index != -1) {
             residue.rmsd_block = index_to_16pb(rmsd_index);
             residue.rmsd =
                 tables
                     .rmsd_table[static_cast<std::size_t>(w)][static_cast<std::size_t>(rmsd_index)];
         }
-        const int rmsda_index = tables.rmsda_index[static_cast<std::size_t>(w)];
+        const int rmsda_index = index_of(tables.rmsda_index, w);
         if (rmsda_index != -1) {
             residue.rmsda_block = index_to_16pb(rmsda_index);
             residue.rmsda = tables.rmsda_table[static_cast<std::size_t>(w)]

@@ -46,8 +46,11 @@ struct Chain_assembly {
 // Assembles the chain (its coordinate lines are moved out of records) by MIRVOX's thresholds.
 Chain_assembly assemble_chain(Chain_records& records);
 // Assigns the chain held in a binary chain image: sequence, residues and both lines of the
-// result are filled (model, chain and the flags about the file are left as they are).
-void assign_chain_image(const std::string& image, Chain_assignment& result);
+// result are filled (model, chain and the flags about the file are left as they are). A
+// method left out (rmsd or rmsda false) gives no block anywhere; RMSDA alone may differ from
+// both methods together in the last bits of its distances (see compute_report_tables).
+void assign_chain_image(const std::string& image, Chain_assignment& result, bool rmsd = true,
+                        bool rmsda = true);
 // Assembles and assigns the chain (its coordinate lines are moved out of records): the two
 // steps above. The thresholds are MIRVOX's.
 Chain_assignment assign_chain(Chain_records& records);

@@ -27,10 +27,19 @@ std::ofstream open_report_file(const std::string& file_name) {
 }
 
 Report_tables compute_report_tables(Chain_binary* chain, double** references, int k, int m) {
+    return compute_report_tables(chain, references, k, m, true, true);
+}
+
+Report_tables compute_report_tables(Chain_binary* chain, double** references, int k, int m,
+                                    bool rmsd, bool rmsda) {
     Report_tables tables;
-    chain->positioning_chain_by_clasters_set(references, k, m, tables.rmsd_table);
-    tables.rmsd_index = get_PB_index_set(tables.rmsd_table);
-    chain->positioning_chain_by_clasters_set_by_RMSDA(references, k, m, tables.rmsda_table);
-    tables.rmsda_index = get_PB_index_set(tables.rmsda_table, rmsda_marker);
+    if (rmsd) {
+        chain->positioning_chain_by_clasters_set(references, k, m, tables.rmsd_table);
+        tables.rmsd_index = get_PB_index_set(tables.rmsd_table);
+    }
+    if (rmsda) {
+        chain->positioning_chain_by_clasters_set_by_RMSDA(references, k, m, tables.rmsda_table);
+        tables.rmsda_index = get_PB_index_set(tables.rmsda_table, rmsda_marker);
+    }
     return tables;
 }

@@ -23,3 +23,8 @@ std::ofstream open_report_file(const std::string& file_name);
 
 // Fills the RMSD table, then the RMSDA table, from the references (moved in place).
 Report_tables compute_report_tables(Chain_binary* chain, double** references, int k, int m);
+// The same for the methods asked for; a table not asked for stays empty, with its indices.
+// Without the RMSD table the references reach the RMSDA table unmoved, so its distances may
+// differ from the full computation's in the last bits (a rigid motion keeps the torsions).
+Report_tables compute_report_tables(Chain_binary* chain, double** references, int k, int m,
+                                    bool rmsd, bool rmsda);

@@ -133,7 +133,7 @@ def _no_blocks(n: int) -> Assignment:
 
 
 def assign_frames(
-    coords: np.ndarray, sequence: Optional[str] = None, threads: int = 0
+    coords: np.ndarray, sequence: Optional[str] = None, threads: int = 0, method: str = "both"
 ) -> Frames:
     """Assign Protein Blocks to many conformations of one chain.
 
@@ -152,6 +152,11 @@ def assign_frames(
     threads : int
         Threads sharing the frames; 0 means every core. The interpreter lock is released
         during the work.
+    method : {"both", "rmsd", "rmsda"}
+        The methods computed. The one left out has no block anywhere (255, NaN). RMSDA alone
+        gives the same blocks as both together except at ties within about 1e-9 degrees,
+        and distances that may differ in the last bits: with both, the RMSD superpositions
+        move the reference fragments rigidly before their torsions are taken.
 
     Returns
     -------
@@ -161,11 +166,15 @@ def assign_frames(
     ------
     ValueError
         A wrong shape or dtype, no residue, an infinite coordinate, a sequence of the wrong
-        length, or a negative number of threads.
+        length, a negative number of threads, or an unknown method.
     """
+    if method not in ("both", "rmsd", "rmsda"):
+        raise ValueError(f'method must be "both", "rmsd" or "rmsda"; got {method!r}')
     if isinstance(threads, bool) or not isinstance(threads, (int, np.integer)):
         raise ValueError(f"threads must be an int; got {type(threads).__name__}")
     if threads < 0:
         raise ValueError("threads must be 0 (every core) or more")
     threads = min(int(threads), 4096)
-    return Frames(*_core.assign_frames(_coordinates(coords), _sequence_argument(sequence), threads))
+    return Frames(
+        *_core.assign_frames(_coordinates(coords), _sequence_argument(sequence), threads, method)
+    )

@@ -34,7 +34,7 @@ void assign_frame(const Frames_input& input, const Frames_output& output, long f
                   std::vector<double>& coord, std::vector<double>& distance) {
     Chain_assignment assignment;
     assign_chain_image(backbone_chain_image(coord.data(), input.n_residues, input.names),
-                       assignment);
+                       assignment, input.rmsd, input.rmsda);
     const std::size_t first = static_cast<std::size_t>(input.n_residues) * f;
     assignment_indices(assignment, false, output.rmsd_index + first, distance.data());
     std::copy(distance.begin(), distance.end(), output.rmsd + first);

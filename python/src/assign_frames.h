@@ -15,6 +15,8 @@ struct Frames_input {
     long n_frames = 0;
     int n_residues = 0;
     std::vector<std::string> names;  // three-letter residue names, n_residues of them
+    bool rmsd = true;                // the methods computed; one left out gives no block
+    bool rmsda = true;
 };
 
 // Where the results go, n_frames × n_residues each: block indices 0..15 (255: no block) and

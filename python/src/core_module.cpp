@@ -48,6 +48,7 @@ constexpr char msg_float_dtype[] = " must hold float32 or float64 values; got dt
 constexpr char msg_infinite[] = "coordinates must be finite (NaN marks an absent atom); ";
 constexpr char msg_sequence_length[] = "sequence has ";
 constexpr char msg_sequence_letters[] = "sequence must hold one-letter residue codes (A-Z)";
+constexpr char msg_method[] = "method must be \"both\", \"rmsd\" or \"rmsda\"; got ";
 constexpr char msg_threads[] = "threads must be 0 (every core) or more";
 constexpr char msg_index_shape[] = "index must have shape (n_frames, n_residues); got ";
 constexpr char msg_index_values[] = "index values must be 0-15, or 255 for no block";
@@ -173,7 +174,11 @@ py::tuple assign_backbone(const py::object& backbone, const py::object& sequence
     return assignment_result(assignment);
 }
 
-py::tuple assign_many(const py::object& coords, const py::object& sequence, int threads) {
+py::tuple assign_many(const py::object& coords, const py::object& sequence, int threads,
+                      const std::string& method) {
+    if (method != "both" && method != "rmsd" && method != "rmsda") {
+        throw py::value_error(msg_method + method);
+    }
     py::array array = float_array(coords, "coords");
     py::ssize_t n = 0;
     if (array.ndim() == 4 && array.shape(2) == 3 && array.shape(3) == 3) {
@@ -196,6 +201,8 @@ py::tuple assign_many(const py::object& coords, const py::object& sequence, int 
     input.n_frames = static_cast<long>(array.shape(0));
     input.n_residues = static_cast<int>(n);
     input.names = residue_names(sequence, n);
+    input.rmsd = method != "rmsda";
+    input.rmsda = method != "rmsd";
     // Contiguous values in their own precision; a strided view is copied once here.
     py::array values;
     if (array.dtype().itemsize() == 4) {
@@ -524,13 +531,14 @@ PYBIND11_MODULE(_core, m) {
           "assign_backbone(backbone: ndarray (n, 3, 3), sequence: str | None = None) -> tuple\n\n"
           "Assigns a bare backbone (NaN: absent atom). Returns as assign_image.");
     m.def("assign_frames", &assign_many, py::arg("coords"), py::arg("sequence") = py::none(),
-          py::arg("threads") = 0,
-          "assign_frames(coords: ndarray, sequence: str | None = None, threads: int = 0)"
-          " -> tuple\n\n"
+          py::arg("threads") = 0, py::arg("method") = "both",
+          "assign_frames(coords: ndarray, sequence: str | None = None, threads: int = 0,\n"
+          "              method: str = \"both\") -> tuple\n\n"
           "Assigns every frame of coords, float32 or float64, shaped (n_frames, n_residues,\n"
           "3, 3) or (n_frames, 3*n_residues, 3), without the interpreter lock, frames split\n"
           "over threads (0: every core). Returns (rmsd_index, rmsda_index, rmsd, rmsda):\n"
-          "uint8 (255: no block) and float32 (NaN: no block) arrays (n_frames, n_residues).");
+          "uint8 (255: no block) and float32 (NaN: no block) arrays (n_frames, n_residues);\n"
+          "a method left out (method \"rmsd\" or \"rmsda\") has no block anywhere.");
     m.def("_window_tables", &window_tables, py::arg("backbone"),
           "_window_tables(backbone: ndarray (n, 3, 3)) -> tuple[ndarray, ndarray]\n\n"
           "The RMSD and RMSDA tables (n_windows, 16) of a bare backbone's windows against the\n"

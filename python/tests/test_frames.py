@@ -103,3 +103,22 @@ def test_single_precision_differs_only_at_near_ties(structure_files):
                 differences += len(changed)
                 assert changed <= near[method], (path, chain.id, method, changed - near[method])
     print(f"float32: {differences} residues changed, all among {ties} near-ties")
+
+
+def test_one_method_alone(structure_files):
+    path = [p for p in structure_files if p.endswith("1tii.pdb")] or structure_files[:1]
+    for chain in chains_of(path[0]):
+        coords = frames_of(chain, 3)
+        both = mirvox.assign_frames(coords, threads=2)
+        rmsd = mirvox.assign_frames(coords, threads=2, method="rmsd")
+        rmsda = mirvox.assign_frames(coords, threads=2, method="rmsda")
+        # The RMSD table comes first: alone it is the very same.
+        np.testing.assert_array_equal(rmsd.rmsd_index, both.rmsd_index)
+        np.testing.assert_array_equal(rmsd.rmsd, both.rmsd)
+        assert (rmsd.rmsda_index == 255).all() and np.isnan(rmsd.rmsda).all()
+        assert (rmsda.rmsd_index == 255).all()
+        # The references reach the torsions unmoved: the same blocks, distances to rounding.
+        np.testing.assert_array_equal(rmsda.rmsda_index, both.rmsda_index)
+        np.testing.assert_allclose(rmsda.rmsda, both.rmsda, rtol=1e-6, atol=1e-4)
+    with pytest.raises(ValueError, match="method"):
+        mirvox.assign_frames(coords, method="RMSD")
