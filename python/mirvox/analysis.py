@@ -40,7 +40,7 @@ _ONE_LETTER = {
     "HSD": "H", "HSE": "H", "HSP": "H", "HID": "H", "HIE": "H", "HIP": "H", "HISA": "H",
     "HISB": "H", "HISD": "H", "HISE": "H", "HISH": "H", "HISP": "H", "CYX": "C", "CYM": "C",
     "CYS2": "C", "ASH": "D", "ASPP": "D", "GLH": "E", "GLUP": "E", "LYN": "K", "LSN": "K",
-}  # fmt: skip
+}
 
 _BACKBONE = ("N", "CA", "C")
 # Chunk buffers are sized to about this many bytes (float32 coordinates), and hold at most

@@ -207,7 +207,10 @@ def cluster_frames(index: np.ndarray, k: int, dissimilarity: np.ndarray,
     renumber = {int(g): n_new for n_new, g in enumerate(order, start=1)}
     groups = np.array([renumber[int(g)] for g in groups], dtype=np.intp)
     medoids = np.array(
-        [rows[_medoid(np.flatnonzero(groups == c), condensed, m)] for c in range(1, len(order) + 1)],
+        [
+            rows[_medoid(np.flatnonzero(groups == c), condensed, m)]
+            for c in range(1, len(order) + 1)
+        ],
         dtype=np.intp,
     )
     if sample is None:

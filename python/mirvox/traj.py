@@ -13,7 +13,6 @@ before the damage are written), 2 for a usage error.
 from __future__ import annotations
 
 import argparse
-import os
 import sys
 import warnings
 from typing import List, Optional, Sequence

@@ -261,7 +261,8 @@ def test_command_writes_every_output(noisy_frames, tmp_path):
                  "-e", "9", "--step", "3")
     assert plain.returncode == 0, plain.stderr
     for suffix in (".counts.tsv", ".fasta"):
-        assert (tmp_path / f"plain{suffix}").read_bytes() == (tmp_path / f"run{suffix}").read_bytes()
+        plain_bytes = (tmp_path / f"plain{suffix}").read_bytes()
+        assert plain_bytes == (tmp_path / f"run{suffix}").read_bytes(), suffix
     assert [line.split(":")[0] for line in run.stdout.splitlines()[1:]] == ["cluster 1",
                                                                             "cluster 2"]
 
