@@ -9,9 +9,10 @@
 // exception thrown from it ends in std::terminate. The jump skips the abandoned frames'
 // destructors instead. What that leaves behind is cleaned up here: the files those frames had
 // open are closed (so descriptors never run out); their heap memory stays allocated, which is
-// why the refusing targets run with leak detection off and in bounded rounds (fuzz/run), where
-// -rss_limit_mb still catches a real blow-up. A real crash, a sanitizer report (which ends the
-// process through the runtimes' own _exit), a hang or an unexpected status is still a failure.
+// why the refusing targets run with leak detection off and are restarted after a bounded number
+// of runs (fuzz/run), so that -rss_limit_mb still catches only a real blow-up. A real crash, a
+// sanitizer report (which ends the process through the runtimes' own _exit), a hang or an
+// unexpected status is still a failure.
 #include "fuzz/catch_refusal.h"
 
 #include <dirent.h>
