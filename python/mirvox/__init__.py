@@ -24,7 +24,14 @@ Notes for code building on the package (trajectories, clustering)
   starts from fresh reference fragments, so results depend neither on ``threads`` nor on how
   the frames are cut into chunks. Windows across a chain break (C-N of neighbours not below
   1.8 Å) get no block; NaN atoms make a residue absent. The interpreter lock is released
-  during the work, so a reader thread can run meanwhile.
+  during the work, so a reader thread can run meanwhile. ``method="rmsd"`` or ``"rmsda"``
+  computes one method only (the other's arrays hold 255 and NaN); RMSDA alone gives the
+  same blocks, its distances equal to rounding (the references are not moved first by the
+  RMSD superpositions).
+- An infinite coordinate raises ``ValueError`` naming the first such frame.
+- Tests: CTest runs this package's own test files as ``python.package`` and every other
+  ``python/tests/test_*.py`` as ``python.trajectories``; ``conftest.py`` offers the real
+  files (``structure_files``), ``run_batch`` and the environment's paths.
 - ``block_counts(index)`` gives int64 (n_residues, 17); counts of chunks add up.
   ``neq(counts)`` gives float64 (n_residues,), NaN where no frame has a block.
 - ``block_dissimilarity()`` is float64 (16, 16): RMSD in Å between the reference fragments of
