@@ -47,7 +47,7 @@ def test_every_chain_equals_the_batch(structure_files, batch_outputs):
 
 def test_backbone_and_sequence_give_the_chain_result(structure_files):
     # The bare-array path checks geometry and links as the file path does.
-    for path in structure_files[::3]:
+    for path in structure_files:
         for chain in read_all(path):
             from_file = mirvox.assign(chain)
             from_array = mirvox.assign(chain.backbone, chain.sequence)
