@@ -77,7 +77,8 @@ def _parser() -> argparse.ArgumentParser:
     parser.add_argument("-e", dest="last", type=int, metavar="LAST",
                         help="last frame index, included")
     parser.add_argument("--step", type=int, default=1, metavar="N", help="every N-th frame")
-    parser.add_argument("--method", choices=("both", "rmsd", "rmsda"), default="both")
+    parser.add_argument("--method", choices=("both", "rmsd", "rmsda"), default="both",
+                        help="assignments computed and written (default: both)")
     parser.add_argument("-j", "--threads", type=int, default=0, metavar="N",
                         help="threads (default: every core; 1: no overlap of reading)")
     parser.add_argument("-q", "--quiet", action="store_true", help="no progress bar")
