@@ -394,7 +394,7 @@ class ProteinBlocks(AnalysisBase):
                 self._bar = None
         reason = None
         if read < expected:
-            reason = failure or f"the trajectory ends after {read} of {expected} frames"
+            reason = failure or f"reading stopped after {read} of {expected} frames"
         elif read > 0 and self.frames[read - 1] == self._trajectory.n_frames - 1:
             reason = _partial_last_frame(self._trajectory)
         if read < expected:
@@ -452,22 +452,36 @@ def _frame_file(trajectory, frames_read: int) -> str:
 
 
 def _partial_last_frame(trajectory) -> Optional[str]:
-    """Why the file of a trajectory's last frame is damaged, or None.
+    """Why the file of a trajectory's last frame is damaged after it, or None.
 
     A DCD file is read frame by fixed-size frame, so a file cut inside a frame drops that
-    frame silently; its size shows the cut.
+    frame silently; its size shows the cut. An XTC or TRR file is counted frame header by frame
+    header, so a damaged header ends the count silently; the bytes left after the last frame
+    show it.
     """
     readers = getattr(trajectory, "readers", None) or [trajectory]
     reader = readers[-1]
-    handle = getattr(reader, "_file", None)
-    sizes = [getattr(handle, a, None) for a in ("_header_size", "_firstframesize", "_framesize")]
-    if handle is None or None in sizes or not sizes[2]:
-        return None
     try:
         size = os.path.getsize(reader.filename)
-    except OSError:
+    except (OSError, TypeError):
         return None
-    header, first, frame = sizes
-    if size > header + first and (size - header - first) % frame != 0:
-        return f"the file ends inside a frame after {reader.n_frames} whole frames"
+    handle = getattr(reader, "_file", None)
+    sizes = [getattr(handle, a, None) for a in ("_header_size", "_firstframesize", "_framesize")]
+    if handle is not None and None not in sizes and sizes[2]:
+        header, first, frame = sizes
+        if size > header + first and (size - header - first) % frame != 0:
+            return f"the file ends inside a frame after {reader.n_frames} whole frames"
+        return None
+    xdr = getattr(reader, "_xdr", None)
+    if xdr is not None and reader.n_frames > 0:
+        # After the last frame counted the file must end; anything else fails to read.
+        try:
+            xdr.seek(reader.n_frames - 1)
+            xdr.read()
+            xdr.read()
+        except StopIteration:
+            return None
+        except Exception:
+            return f"the data after frame {reader.n_frames - 1} cannot be read"
+        return f"the data after frame {reader.n_frames - 1} cannot be read"
     return None

@@ -275,17 +275,24 @@ def test_topology_alone_gives_its_models(noisy_frames, tmp_path):
     assert headers[-1].startswith(f"{noisy_frames / 'frames.pdb'}|frame=11|")
 
 
-def truncated(source, folder, fraction):
-    data = source.read_bytes()
-    path = folder / ("cut" + source.suffix)
-    path.write_bytes(data[: int(len(data) * fraction)])
+def damaged(source, folder, how):
+    """A copy cut at 55 % of its length, or with 200 bytes overwritten at its middle."""
+    data = bytearray(source.read_bytes())
+    if how == "cut":
+        data = data[: int(len(data) * 0.55)]
+    else:
+        data[len(data) // 2:len(data) // 2 + 200] = b"\xff" * 200
+    path = folder / ("damaged" + source.suffix)
+    path.write_bytes(bytes(data))
     return path
 
 
-@pytest.mark.parametrize("ext", ["xtc", "dcd", "trr"])
-def test_truncated_trajectory_keeps_the_frames_read(noisy_frames, tmp_path, ext):
-    cut = truncated(noisy_frames / f"frames.{ext}", tmp_path, 0.55)
-    run = traj("-s", noisy_frames / "top.pdb", "-f", cut, "-o", tmp_path / "t", "-j", "2")
+# Overwritten XTC data is left out: MDAnalysis's XTC decoder can abort the process on it.
+@pytest.mark.parametrize("ext,how", [("xtc", "cut"), ("dcd", "cut"), ("trr", "cut"),
+                                     ("dcd", "overwritten"), ("trr", "overwritten")])
+def test_damaged_trajectory_keeps_the_frames_read(noisy_frames, tmp_path, ext, how):
+    path = damaged(noisy_frames / f"frames.{ext}", tmp_path, how)
+    run = traj("-s", noisy_frames / "top.pdb", "-f", path, "-o", tmp_path / "t", "-j", "2")
     assert run.returncode == 1
     assert len(run.stderr.splitlines()) == 1 and "Traceback" not in run.stderr
     kept = int(re.search(r"the (\d+) frames read before were written", run.stderr).group(1))
