@@ -14,7 +14,7 @@ import inspect
 import os
 import sys
 from dataclasses import dataclass
-from typing import Dict, List, Optional, Sequence
+from typing import Dict, List, Optional, Sequence, Tuple
 
 import numpy as np
 from MDAnalysis.analysis.base import AnalysisBase
@@ -392,11 +392,13 @@ class ProteinBlocks(AnalysisBase):
                 if bar is not None:
                     bar.close()
                 self._bar = None
-        reason = None
+        damage = None
         if read < expected:
-            reason = failure or f"reading stopped after {read} of {expected} frames"
-        elif read > 0 and self.frames[read - 1] == self._trajectory.n_frames - 1:
-            reason = _partial_last_frame(self._trajectory)
+            reader = getattr(self._trajectory, "active_reader", self._trajectory)
+            damage = (str(getattr(reader, "filename", "")),
+                      failure or f"reading stopped after {read} of {expected} frames")
+        elif read > 0:
+            damage = _damaged_file(self._trajectory, int(self.frames[read - 1]))
         if read < expected:
             self.n_frames = read
             self.frames = self.frames[:read]
@@ -406,8 +408,8 @@ class ProteinBlocks(AnalysisBase):
                 if self.keep_distances:
                     self._distance[m] = self._distance[m][:read]
         self._conclude()
-        if reason is not None:
-            raise TrajectoryDamaged(_frame_file(self._trajectory, read), read, reason)
+        if damage is not None:
+            raise TrajectoryDamaged(damage[0], read, damage[1])
         return self
 
     def _conclude(self) -> None:
@@ -444,23 +446,29 @@ def frame_files(trajectory, frames: np.ndarray) -> List[str]:
     return [names[min(int(w), len(names) - 1)] for w in which]
 
 
-def _frame_file(trajectory, frames_read: int) -> str:
-    files = trajectory_files(trajectory)
-    if len(files) == 1:
-        return files[0]
-    return frame_files(trajectory, np.array([frames_read]))[0]
+def _damaged_file(trajectory, last_frame: int) -> Optional[Tuple[str, str]]:
+    """The first file read to its end (up to frame index last_frame) that holds more than
+    MDAnalysis counted in it, with why; None when there is none."""
+    readers = getattr(trajectory, "readers", None) or [trajectory]
+    end = 0
+    for reader in readers:
+        end += reader.n_frames
+        if last_frame < end - 1:
+            break
+        reason = _damaged_tail(reader)
+        if reason is not None:
+            return str(reader.filename), reason
+    return None
 
 
-def _partial_last_frame(trajectory) -> Optional[str]:
-    """Why the file of a trajectory's last frame is damaged after it, or None.
+def _damaged_tail(reader) -> Optional[str]:
+    """Why a trajectory file is damaged after its last frame counted, or None.
 
     A DCD file is read frame by fixed-size frame, so a file cut inside a frame drops that
     frame silently; its size shows the cut. An XTC or TRR file is counted frame header by frame
-    header, so a damaged header ends the count silently; the bytes left after the last frame
-    show it.
+    header, so a damaged header ends the count silently; reading on after the last frame shows
+    it.
     """
-    readers = getattr(trajectory, "readers", None) or [trajectory]
-    reader = readers[-1]
     try:
         size = os.path.getsize(reader.filename)
     except (OSError, TypeError):

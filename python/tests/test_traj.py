@@ -295,11 +295,17 @@ def test_damaged_trajectory_keeps_the_frames_read(noisy_frames, tmp_path, ext, h
     run = traj("-s", noisy_frames / "top.pdb", "-f", path, "-o", tmp_path / "t", "-j", "2")
     assert run.returncode == 1
     assert len(run.stderr.splitlines()) == 1 and "Traceback" not in run.stderr
-    kept = int(re.search(r"the (\d+) frames read before were written", run.stderr).group(1))
+    kept = int(re.search(r"; (\d+) frames read and written$", run.stderr).group(1))
     assert 0 < kept < 12
     headers = [h for h, _ in parse_fasta((tmp_path / "t.fasta").read_text())]
     assert len(headers) == kept * 4
     assert read_tsv(tmp_path / "t.counts.tsv")[0]["models"] == str(kept)
+    if how == "overwritten" and ext == "trr":
+        # Followed by an intact file: its frames are read too, and the damage still said.
+        run = traj("-s", noisy_frames / "top.pdb", "-f", path, noisy_frames / "frames.trr",
+                   "-o", tmp_path / "c")
+        assert run.returncode == 1 and run.stderr.startswith(f"mirvox-traj: {path}: ")
+        assert run.stderr.endswith(f"; {kept + 12} frames read and written\n")
 
 
 def bad_input_cases(frames, tmp_path):
