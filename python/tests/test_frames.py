@@ -37,6 +37,8 @@ def test_frames_equal_single_assignments(structure_files):
             singles = [mirvox.assign(frame, chain.sequence) for frame in coords]
             for threads in (1, 2, 5):
                 frames = mirvox.assign_frames(coords, chain.sequence, threads=threads)
+                backwards = mirvox.assign_frames(coords[::-1], chain.sequence, threads=threads)
+                np.testing.assert_array_equal(backwards.rmsda_index[::-1], frames.rmsda_index)
                 for f, single in enumerate(singles):
                     for name in ("rmsd_index", "rmsda_index"):
                         np.testing.assert_array_equal(
