@@ -24,6 +24,7 @@ constexpr char msg_number_too_long[] =
     "residue number and insertion code do not fit PDB columns 23-27: ";
 constexpr char msg_coordinate_too_long[] = "coordinate does not fit PDB columns 31-54";
 constexpr char msg_integer_range[] = "integer out of range in ";
+constexpr char msg_not_ascii[] = "byte outside ASCII in ";
 
 // The tags handed to gemmi, in lower case: those it needs for the atoms, residues, chains and
 // entities read here. Nothing else is interpreted (assemblies, whose operator ranges gemmi
@@ -125,21 +126,32 @@ bool is_in_range(const std::string& value, long long lowest) {
     return true;
 }
 
-// The first value of an integer tag outside its range, as a message; empty when none.
-std::string integer_range_problem(const gemmi::cif::Document& document) {
-    const auto problem = [](const std::string& tag, const std::string& value) {
+// Whether value holds a byte outside 7-bit ASCII. gemmi's residue-name lookups shift such a
+// byte as a negative char, and no name or number of the kept tags holds one.
+bool has_byte_outside_ascii(const std::string& value) {
+    return std::any_of(value.begin(), value.end(),
+                       [](char c) { return static_cast<unsigned char>(c) > 0x7f; });
+}
+
+// The first value that gemmi must not interpret, as a message; empty when none: a byte outside
+// ASCII in any value, or a value of an integer tag outside its range.
+std::string value_problem(const gemmi::cif::Document& document) {
+    const auto problem = [](const char* what, const std::string& tag, const std::string& value) {
         std::string shown = value.substr(0, shown_value_length);
         if (shown.size() < value.size()) {
             shown += "...";
         }
-        return msg_integer_range + tag + ": " + shown;
+        return what + tag + ": " + shown;
     };
     for (const gemmi::cif::Block& block : document.blocks) {
         for (const gemmi::cif::Item& item : block.items) {
             if (item.type == gemmi::cif::ItemType::Pair) {
+                if (has_byte_outside_ascii(item.pair[1])) {
+                    return problem(msg_not_ascii, item.pair[0], item.pair[1]);
+                }
                 const Integer_tag* entry = integer_tag(item.pair[0]);
                 if (entry != nullptr && !is_in_range(item.pair[1], entry->lowest)) {
-                    return problem(item.pair[0], item.pair[1]);
+                    return problem(msg_integer_range, item.pair[0], item.pair[1]);
                 }
                 continue;
             }
@@ -148,6 +160,11 @@ std::string integer_range_problem(const gemmi::cif::Document& document) {
             }
             const gemmi::cif::Loop& loop = item.loop;
             const std::size_t width = loop.tags.size();
+            for (std::size_t k = 0; k < loop.values.size(); ++k) {
+                if (has_byte_outside_ascii(loop.values[k])) {
+                    return problem(msg_not_ascii, loop.tags[k % width], loop.values[k]);
+                }
+            }
             for (std::size_t column = 0; column < width; ++column) {
                 const Integer_tag* entry = integer_tag(loop.tags[column]);
                 if (entry == nullptr) {
@@ -155,7 +172,7 @@ std::string integer_range_problem(const gemmi::cif::Document& document) {
                 }
                 for (std::size_t k = column; k < loop.values.size(); k += width) {
                     if (!is_in_range(loop.values[k], entry->lowest)) {
-                        return problem(loop.tags[column], loop.values[k]);
+                        return problem(msg_integer_range, loop.tags[column], loop.values[k]);
                     }
                 }
             }
@@ -313,7 +330,7 @@ void read_mmcif_records(const std::string& text, const std::string& source_name,
             records.error = msg_no_blocks;
             return;
         }
-        const std::string range_problem = integer_range_problem(document);
+        const std::string range_problem = value_problem(document);
         if (!range_problem.empty()) {
             records.error = msg_not_read + range_problem;
             return;

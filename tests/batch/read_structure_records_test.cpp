@@ -148,7 +148,7 @@ bool same_chains(const Structure_records& a, const Structure_records& b) {
     return true;
 }
 
-TEST(ReadStructureRecords, MmcifIntegersOutsideTheIntRangeFailTheFile) {
+TEST(ReadStructureRecords, MmcifValuesGemmiCannotInterpretFailTheFile) {
     const fs::path dir = scratch_directory();
     const std::string pdb = read_file(fs::path(TEST_DATA_DIR) / "noseqres.pdb");
     const std::string sequence_loop =
@@ -187,6 +187,9 @@ TEST(ReadStructureRecords, MmcifIntegersOutsideTheIntRangeFailTheFile) {
         {"long", site_auth_seq_id, "1", "123456789012345678901234567890", "",
          "mmCIF not read: integer out of range in _atom_site.auth_seq_id: "
          "123456789012345678901234..."},
+        // gemmi's residue-name lookups shift a byte outside ASCII as a negative char
+        {"high_byte", site_label_comp_id, "", "\xacLY", "",
+         "mmCIF not read: byte outside ASCII in _atom_site.label_comp_id: \xacLY"},
         // in range: read as before
         {"zeros", site_auth_seq_id, "1", "00000000000001", "", ""},
         {"label_max", site_label_seq_id, "2", "2147483647", "", ""},
