@@ -20,8 +20,10 @@ __all__ = ["Clustering", "cluster_frames", "frame_distances", "MAX_CLUSTERED_FRA
 #: 1 GiB, so that it and SciPy's working copy of it fit in 2 GB. More frames are sampled.
 MAX_CLUSTERED_FRAMES = 16384
 
-# Frames per block of the distance computation.
-_BLOCK = 1024
+# Frames per block of rows and per tile of columns of the distance computation: a tile of
+# sums stays in the processor's cache while the residues are added up.
+_BLOCK = 512
+_TILE = 128
 
 
 @dataclass
@@ -44,24 +46,6 @@ class Clustering:
     labels: np.ndarray
     medoids: np.ndarray
     sample: Optional[np.ndarray]
-
-
-def _embed(index: np.ndarray, dissimilarity: np.ndarray):
-    """One-hot blocks, dissimilarity rows and the mask of assigned residues of each frame.
-
-    Sum over residues of dissimilarity[a, b] for two frames is then the dot product of the
-    first frame's one-hot row with the second frame's dissimilarity row.
-    """
-    n, residues = index.shape
-    valid = index < 16
-    blocks = np.where(valid, index, 0).astype(np.intp)
-    one_hot = np.zeros((n, residues, 16), dtype=np.float32)
-    rows, cols = np.nonzero(valid)
-    one_hot[rows, cols, blocks[rows, cols]] = 1.0
-    table = np.vstack([dissimilarity, np.zeros((1, 16))]).astype(np.float32)
-    rows_of = table[np.where(valid, index, 16).astype(np.intp)]
-    return (one_hot.reshape(n, residues * 16), rows_of.reshape(n, residues * 16),
-            valid.astype(np.float32))
 
 
 def frame_distances(first: np.ndarray, second: np.ndarray,
@@ -90,12 +74,25 @@ def frame_distances(first: np.ndarray, second: np.ndarray,
     if dissimilarity.shape != (16, 16):
         raise ValueError(f"dissimilarity of shape (16, 16) needed, not {dissimilarity.shape}")
     far = float(np.nanmax(dissimilarity))
-    one_hot, _, mask_a = _embed(first, dissimilarity)
-    _, rows_b, mask_b = _embed(second, dissimilarity)
-    sums = (one_hot @ rows_b.T).astype(np.float64)
-    common = (mask_a @ mask_b.T).astype(np.float64)
+    # Per residue, a table over the second frames: row b holds the dissimilarity of block b to
+    # each frame's block plus 1j where that frame has a block; row 16 (no block) is 0. Adding
+    # the rows the first frames pick sums, in one pass, the dissimilarities (real part) and
+    # the residues both frames assign (imaginary part, whole numbers, exact in float32).
+    blocks = dissimilarity.astype(np.float32) + np.complex64(1j)
+    total = np.zeros((len(first), len(second)), dtype=np.complex64)
+    picked = np.empty_like(total)
+    table = np.zeros((17, len(second)), dtype=np.complex64)
+    for r in range(first.shape[1]):
+        column = second[:, r]
+        assigned = column < 16
+        table[:16] = 0
+        table[:16, assigned] = blocks[:, column[assigned]]
+        rows = np.where(first[:, r] < 16, first[:, r], 16)
+        np.take(table, rows, axis=0, out=picked)
+        total += picked
+    common = total.imag.astype(np.float64)
     with np.errstate(invalid="ignore", divide="ignore"):
-        distances = sums / common
+        distances = total.real.astype(np.float64) / common
     distances[common == 0] = far
     return distances
 
@@ -108,9 +105,8 @@ def _condensed(index: np.ndarray, dissimilarity: np.ndarray) -> np.ndarray:
         stop = min(n, start + _BLOCK)
         strip = np.concatenate(
             [
-                frame_distances(index[start:stop], index[col:min(n, col + _BLOCK)],
-                                dissimilarity)
-                for col in range(start, n, _BLOCK)
+                frame_distances(index[start:stop], index[col:col + _TILE], dissimilarity)
+                for col in range(start, n, _TILE)
             ],
             axis=1,
         )

@@ -167,11 +167,10 @@ def _selection(universe, selection: str):
     return atoms
 
 
-def _write(path: str, data, binary: bool = False) -> None:
+def _write(path: str, text: str) -> None:
     try:
-        with open(path, "wb" if binary else "w", encoding=None if binary else "utf-8",
-                  newline=None if binary else "") as handle:
-            handle.write(data)
+        with open(path, "w", encoding="utf-8", newline="") as handle:
+            handle.write(text)
     except OSError as error:
         raise Failure(msg_cannot_write.format(path=path, reason=error.strerror or str(error)))
 
@@ -299,7 +298,8 @@ def _write_npz(pb, path: str) -> None:
         raise Failure(msg_cannot_write.format(path=path, reason=error.strerror or str(error)))
 
 
-def _cluster(pb, universe, atoms, prefix: str, k: int, frame_files: Sequence[str]) -> List[str]:
+def _cluster(pb, universe, atoms, prefix: str, k: int) -> List[str]:
+    """Clusters the frames, writes PREFIX.clusters.tsv and the medoids; returns the summary."""
     import numpy as np
 
     import mirvox
@@ -367,7 +367,7 @@ def run(argv: Optional[Sequence[str]] = None) -> int:
     print(msg_done.format(frames=len(pb.results.frames), chains=len(pb.chains),
                           residues=pb.n_residues), flush=True)
     if args.cluster is not None and len(pb.results.frames) > 0:
-        for line in _cluster(pb, universe, atoms, args.output, args.cluster, per_frame):
+        for line in _cluster(pb, universe, atoms, args.output, args.cluster):
             print(line, flush=True)
     if damage is not None:
         raise Failure(msg_damaged.format(file=damage.filename, reason=damage.reason,
