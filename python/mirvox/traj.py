@@ -212,31 +212,12 @@ def fasta_records(pb, frame_files: Sequence[str], first: int, stop: int) -> str:
     return "".join(parts)
 
 
-def counts_rows(file_label: str, chain, method: str, counts, neq) -> str:
-    """The counts table's rows of one chain and method from the library's counts and Neq:
-    file chain method position residue aa models A..P unassigned Neq (3 decimals, NA)."""
-    import math
-
-    lead = f"{table_field(file_label)}\t{table_field(chain.name)}\t{method}\t"
-    rows = []
-    for p in range(len(chain.labels)):
-        row = counts[chain.columns.start + p]
-        value = neq[chain.columns.start + p]
-        rows.append(
-            f"{lead}{p + 1}\t{chain.labels[p]}\t{chain.sequence[p]}\t{int(row.sum())}\t"
-            + "\t".join(str(int(c)) for c in row)
-            + ("\tNA\n" if math.isnan(value) else f"\t{value:.3f}\n")
-        )
-    return "".join(rows)
-
-
 def write_outputs(pb, prefix: str, frame_files: Sequence[str], file_label: str,
                   svg: bool, npz: bool) -> List[str]:
     """Writes PREFIX.fasta, PREFIX.counts.tsv and, when asked, the pictures and PREFIX.npz.
 
-    With pictures, the counts rows come with them from the library's ensemble writer; without,
-    from the running counts (the same numbers and format), which spares drawing a map of every
-    frame nobody asked for.
+    The counts rows come from the library's ensemble writer, which draws the pictures only when
+    they are asked for (a map of every frame is large).
     """
     import numpy as np
 
@@ -254,16 +235,14 @@ def write_outputs(pb, prefix: str, frame_files: Sequence[str], file_label: str,
     counts = [_core.counts_table_header()]
     for chain in pb.chains:
         for m in pb.methods:
-            if not svg:
-                counts.append(counts_rows(file_label, chain, m.upper(), pb.results.counts[m],
-                                          pb.results.neq[m]))
-                continue
             index = np.ascontiguousarray(pb.results[f"{m}_index"][:, chain.columns])
             keys = [str(k) for k in range(len(chain.labels))]
             rows, map_svg, logo_svg = _core.ensemble_text(
-                file_label, chain.name, m.upper(), keys, chain.labels, chain.sequence, index
+                file_label, chain.name, m.upper(), keys, chain.labels, chain.sequence, index, svg
             )
             counts.append(rows)
+            if not svg:
+                continue
             stem = f"{prefix}.{file_name_part(chain.name)}.{m.upper()}"
             _write(stem + ".map.svg", map_svg)
             _write(stem + ".logo.svg", logo_svg)

@@ -485,7 +485,7 @@ py::array_t<double> block_dissimilarity() {
 py::tuple ensemble_text(const std::string& file, const std::string& chain,
                         const std::string& method, const std::vector<std::string>& keys,
                         const std::vector<std::string>& labels, const std::string& sequence,
-                        const py::object& index) {
+                        const py::object& index, bool pictures) {
     const py::array_t<unsigned char> values = index_array(index);
     const std::size_t n = static_cast<std::size_t>(values.shape(1));
     if (keys.size() != n || labels.size() != n || sequence.size() != n) {
@@ -501,13 +501,16 @@ py::tuple ensemble_text(const std::string& file, const std::string& chain,
         std::ostringstream rows_out;
         write_counts_rows(rows_out, table_field(file), table_field(chain), method, counts);
         rows = rows_out.str();
-        const std::string title = picture_title(file, chain, method, counts.get_number_of_models());
-        std::ostringstream map_out;
-        write_block_map_svg(map_out, counts, title);
-        map = map_out.str();
-        std::ostringstream logo_out;
-        write_block_logo_svg(logo_out, counts, title);
-        logo = logo_out.str();
+        if (pictures) {
+            const std::string title =
+                picture_title(file, chain, method, counts.get_number_of_models());
+            std::ostringstream map_out;
+            write_block_map_svg(map_out, counts, title);
+            map = map_out.str();
+            std::ostringstream logo_out;
+            write_block_logo_svg(logo_out, counts, title);
+            logo = logo_out.str();
+        }
     }
     return py::make_tuple(text(rows), text(map), text(logo));
 }
@@ -560,9 +563,11 @@ PYBIND11_MODULE(_core, m) {
           "line end.");
     m.def("ensemble_text", &ensemble_text, py::arg("file"), py::arg("chain"), py::arg("method"),
           py::arg("keys"), py::arg("labels"), py::arg("sequence"), py::arg("index"),
+          py::arg("pictures") = true,
           "ensemble_text(file: str, chain: str, method: str, keys: list[str],\n"
           "              labels: list[str], sequence: str, index: ndarray uint8\n"
-          "              (n_frames, n_residues)) -> tuple[str, str, str]\n\n"
+          "              (n_frames, n_residues), pictures: bool = True) -> tuple[str, str, str]\n\n"
           "The counts rows of one chain and method (as mirvox-batch --counts writes them), the\n"
-          "block map SVG and the logo SVG; one model per frame, 255 = no block.");
+          "block map SVG and the logo SVG (empty without pictures); one model per frame,\n"
+          "255 = no block.");
 }
