@@ -38,8 +38,9 @@ constexpr char msg_wrong_label[] =
 constexpr char msg_text_after_end[] = ": text follows its last dihedral line";
 constexpr char msg_neighbour_out_of_range[] = ": a neighbour number points outside its atom list";
 constexpr char msg_not_a_tree[] =
-    ": its bonds do not form a tree (a bond listed on one side only, a core atom whose "
-    "neighbours share a name, a core child not bonded back first, or a cycle)";
+    ": its bonds do not form a tree (a bond listed on one side only, an atom bonded to itself "
+    "or twice to one atom, a core atom whose neighbours share a name, a core child not bonded "
+    "back first, or a cycle)";
 constexpr char msg_bad_ray[] =
     ": a bond direction is not a unit vector, or lies on the axis to the parent";
 constexpr char msg_not_joinable[] =
@@ -99,8 +100,15 @@ bool is_template_tree(const std::vector<std::unique_ptr<Atom>>& atoms) {
     for (const auto& atom : atoms) {
         for (int i = 0; i < atom->number_of_neighbors(); ++i) {
             const Atom* neighbour = atom->get_neighbors(i);
-            if (neighbour_index(neighbour, atom.get()) < 0) {
+            // Joining residues replaces one bond of a placeholder's neighbour; a bond to itself
+            // or a repeated one would leave a pointer to the released placeholder.
+            if (neighbour == atom.get() || neighbour_index(neighbour, atom.get()) < 0) {
                 return false;
+            }
+            for (int j = 0; j < i; ++j) {
+                if (atom->get_neighbors(j) == neighbour) {
+                    return false;
+                }
             }
             if (!atom->is_core_atom()) {
                 continue;

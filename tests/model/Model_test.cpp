@@ -146,6 +146,13 @@ TEST_F(ModelDeathTest, FaultyTemplatesAreRefusedWithTheirReason) {
         {"word where a number belongs", glycine_with("1.453", "long"), "it ends early"},
         {"bond listed on one side",
          glycine_with("GLY  4  0  0  0  1.231", "GLY  3  0  0  0  1.231"), "do not form a tree"},
+        // placeholders bonded to themselves: joining once released an atom still bonded
+        {"atoms bonded to themselves",
+         glycine_with("C-   1  GLY  2  0  0  0  1.325  0.0\n2  N  N   N    1  GLY  1  3",
+                      "C-   1  GLY  1  0  0  0  1.325  0.0\n2  N  N   N    1  GLY  2  3"),
+         "do not form a tree"},
+        {"one bond listed twice", glycine_with("GLY  4  0  0  0  1.231", "GLY  4  0  4  0  1.231"),
+         "do not form a tree"},
         {"ray of wrong length", glycine_with("0.3583679495453004", "0.9"), "not a unit vector"},
         {"second ray on the parent axis",
          glycine_with("0.5150380749100542  -0.8571673007021123", "1.0  0.0"),
