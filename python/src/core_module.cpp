@@ -336,22 +336,34 @@ py::tuple read_file(const py::bytes& path, const std::vector<std::string>& chain
     return py::make_tuple(text(records.format), text(records.error), notes, entries);
 }
 
-// An (n_frames, n_residues) array of block indices, checked.
-py::array_t<unsigned char> index_array(const py::object& index) {
-    py::array array = py::array::ensure(index);
+// obj as a NumPy array; ValueError(message) when it is none.
+py::array any_array(const py::object& obj, const std::string& message) {
+    py::array array = py::array::ensure(obj);
     if (!array) {
         PyErr_Clear();
-        throw py::value_error(msg_index_values);
+        throw py::value_error(message);
     }
+    return array;
+}
+
+using Long_values = py::array_t<long long, py::array::c_style | py::array::forcecast>;
+
+// The values of an integer array as C-ordered long long; ValueError(message) for another kind.
+Long_values integer_values(const py::array& array, const std::string& message) {
+    const char kind = array.dtype().kind();
+    if (kind != 'u' && kind != 'i') {
+        throw py::value_error(message);
+    }
+    return Long_values::ensure(array);
+}
+
+// An (n_frames, n_residues) array of block indices, checked.
+py::array_t<unsigned char> index_array(const py::object& index) {
+    const py::array array = any_array(index, msg_index_values);
     if (array.ndim() != 2) {
         throw py::value_error(msg_index_shape + shape_text(array));
     }
-    const char kind = array.dtype().kind();
-    if (kind != 'u' && kind != 'i') {
-        throw py::value_error(msg_index_values);
-    }
-    const auto values =
-        py::array_t<long long, py::array::c_style | py::array::forcecast>::ensure(array);
+    const Long_values values = integer_values(array, msg_index_values);
     const long long* data = values.data();
     if (std::any_of(data, data + values.size(), [](long long v) {
             return !((v >= 0 && v < block_number) || v == no_block_index);
@@ -415,20 +427,11 @@ py::array_t<long long> block_counts(const py::object& index) {
 }
 
 py::array_t<double> neq(const py::object& counts) {
-    py::array array = py::array::ensure(counts);
-    if (!array) {
-        PyErr_Clear();
-        throw py::value_error(msg_counts_values);
-    }
+    const py::array array = any_array(counts, msg_counts_values);
     if (array.ndim() != 2 || array.shape(1) != counts_columns) {
         throw py::value_error(msg_counts_shape + shape_text(array));
     }
-    const char kind = array.dtype().kind();
-    if (kind != 'u' && kind != 'i') {
-        throw py::value_error(msg_counts_values);
-    }
-    const auto values =
-        py::array_t<long long, py::array::c_style | py::array::forcecast>::ensure(array);
+    const Long_values values = integer_values(array, msg_counts_values);
     const long long* data = values.data();
     if (std::any_of(data, data + values.size(), [](long long v) { return v < 0; })) {
         throw py::value_error(msg_counts_values);

@@ -68,6 +68,21 @@ std::set<char> chain_columns(const fs::path& path) {
     return chains;
 }
 
+// The run in dir (inputs in/) wrote the FASTA records and table rows that the run in alone
+// (the same inputs as ../in/) wrote; returns the latter's FASTA text.
+std::string expect_same_records(const fs::path& dir, const fs::path& alone) {
+    std::string fasta = read_file(alone / "out.fasta");
+    std::string table = read_file(alone / "out.tsv");
+    for (std::string* text : {&fasta, &table}) {
+        for (std::size_t at; (at = text->find("../in/")) != std::string::npos;) {
+            text->replace(at, 6, "in/");
+        }
+    }
+    EXPECT_EQ(read_file(dir / "out.fasta"), fasta);
+    EXPECT_EQ(read_file(dir / "out.tsv"), table);
+    return fasta;
+}
+
 TEST(RunBatch, EveryChainEqualsTheShortReportOfMirvox) {
     const auto files = shared_structure_files();
     if (files.empty()) {
@@ -197,15 +212,7 @@ TEST(RunBatch, BadFilesFailAloneAndTheOthersAreComplete) {
     const Run_result good =
         run_batch({"-q", "-o", "out", "../in/a_good.pdb", "../in/sub/z_good.pdb.gz"}, alone);
     EXPECT_EQ(good.status, 0);
-    std::string fasta = read_file(alone / "out.fasta");
-    std::string table = read_file(alone / "out.tsv");
-    for (std::string* text : {&fasta, &table}) {
-        for (std::size_t at; (at = text->find("../in/")) != std::string::npos;) {
-            text->replace(at, 6, "in/");
-        }
-    }
-    EXPECT_EQ(read_file(dir / "out.fasta"), fasta);
-    EXPECT_EQ(read_file(dir / "out.tsv"), table);
+    expect_same_records(dir, alone);
 }
 
 TEST(RunBatch, HostileMmcifAndGzipFilesFailAlone) {
@@ -286,15 +293,7 @@ TEST(RunBatch, HostileMmcifAndGzipFilesFailAlone) {
                    "../in/c_two_members.pdb.gz", "../in/d_software.cif", "../in/e_assembly.cif"},
                   alone);
     EXPECT_EQ(good.status, 0);
-    std::string fasta = read_file(alone / "out.fasta");
-    std::string table = read_file(alone / "out.tsv");
-    for (std::string* text : {&fasta, &table}) {
-        for (std::size_t at; (at = text->find("../in/")) != std::string::npos;) {
-            text->replace(at, 6, "in/");
-        }
-    }
-    EXPECT_EQ(read_file(dir / "out.fasta"), fasta);
-    EXPECT_EQ(read_file(dir / "out.tsv"), table);
+    const std::string fasta = expect_same_records(dir, alone);
     EXPECT_EQ(read_fasta(fasta).size(), 2u * 6u);
 }
 
