@@ -43,6 +43,10 @@ int parse_batch_options(int argc, char** argv, Batch_options& options) {
     app.add_option("--svg", options.svg_prefix,
                    "per chain and method a block map and a block-frequency plot with Neq: "
                    "PREFIX.<file>.<chain>.<RMSD|RMSDA>.<map|logo>.svg");
+    app.add_option("--report", options.report_dir,
+                   "HTML report in folder DIR: index.html, a page per chain with a 3D view, "
+                   "and the viewer's files (opens from disk, no network needed)")
+        ->type_name("DIR");
     app.add_flag("--print-inputs", options.print_inputs,
                  "print the input files, one per line in processing order, and stop");
     try {

@@ -49,7 +49,7 @@ Chain_assembly assemble_chain(Chain_records& records) {
     return assembly;
 }
 
-Chain_assignment assign_chain(Chain_records& records) {
+Chain_assignment assign_chain(Chain_records& records, bool keep_backbone) {
     Chain_assignment result;
     result.model = records.model;
     result.chain = records.chain;
@@ -58,6 +58,11 @@ Chain_assignment assign_chain(Chain_records& records) {
     result.skip_reason = assembly.skip_reason;
     if (result.skip_reason.empty()) {
         assign_chain_image(assembly.image, result);
+        if (keep_backbone) {
+            Chain_binary chain(std::string(), assembly.image);
+            const double* coord = chain.get_coord_set();
+            result.backbone.assign(coord, coord + 9 * chain.get_number_of_residues());
+        }
     }
     return result;
 }

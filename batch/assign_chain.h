@@ -33,6 +33,8 @@ struct Chain_assignment {
     std::vector<Assigned_residue> residues;
     // Windows measured by the positioning but not reported because they span a chain break.
     int windows_across_breaks = 0;
+    // When asked for: 9 doubles per residue, N, CA, C, each x, y, z (Å); 0 without records.
+    std::vector<double> backbone;
 };
 
 // A chain assembled from its records: the binary chain image the analysis reads, or why the
@@ -52,5 +54,5 @@ Chain_assembly assemble_chain(Chain_records& records);
 void assign_chain_image(const std::string& image, Chain_assignment& result, bool rmsd = true,
                         bool rmsda = true);
 // Assembles and assigns the chain (its coordinate lines are moved out of records): the two
-// steps above. The thresholds are MIRVOX's.
-Chain_assignment assign_chain(Chain_records& records);
+// steps above. The thresholds are MIRVOX's. keep_backbone: fill the result's backbone.
+Chain_assignment assign_chain(Chain_records& records, bool keep_backbone = false);

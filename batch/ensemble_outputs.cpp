@@ -40,13 +40,7 @@ void add_model(const Chain_assignment& chain, Block_counts& rmsd, Block_counts& 
     for (std::size_t i = 0; i < chain.residues.size(); ++i) {
         const Assigned_residue& r = chain.residues[i];
         const bool numbered = r.has_coord && r.number != no_number;
-        if (chain.sequence_observed) {
-            // Without a sequence from the file the residues are those observed: the residue
-            // number says which residue of another model a residue is.
-            keys.push_back(r.number);
-        } else {
-            keys.push_back(std::to_string(i));
-        }
+        keys.push_back(position_key(chain, i));
         labels.push_back(numbered ? r.number : std::string());
         sequence += r.aa;
         rmsd_blocks += r.rmsd_block;
@@ -57,6 +51,21 @@ void add_model(const Chain_assignment& chain, Block_counts& rmsd, Block_counts& 
 }
 
 }  // namespace
+
+std::string position_key(const Chain_assignment& chain, std::size_t i) {
+    // Without a sequence from the file the residues are those observed: the residue number
+    // says which residue of another model a residue is.
+    return chain.sequence_observed ? chain.residues[i].number : std::to_string(i);
+}
+
+void count_chain_models(const std::vector<Chain_assignment>& chains, const std::string& name,
+                        Block_counts& rmsd, Block_counts& rmsda) {
+    for (const Chain_assignment& chain : chains) {
+        if (chain.skip_reason.empty() && chain.chain == name) {
+            add_model(chain, rmsd, rmsda);
+        }
+    }
+}
 
 std::string counts_table_header() {
     std::ostringstream header;
@@ -82,11 +91,7 @@ void append_ensemble_outputs(const std::string& file, const std::vector<Chain_as
     for (const std::string& name : names) {
         Block_counts rmsd;
         Block_counts rmsda;
-        for (const Chain_assignment& chain : chains) {
-            if (chain.skip_reason.empty() && chain.chain == name) {
-                add_model(chain, rmsd, rmsda);
-            }
-        }
+        count_chain_models(chains, name, rmsd, rmsda);
         const std::string field = table_field(file);
         const std::string chain_field = table_field(name);
         if (counts != nullptr) {

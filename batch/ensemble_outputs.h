@@ -7,12 +7,20 @@
 #include <vector>
 
 #include "batch/assign_chain.h"
+#include "ensemble/Block_counts.h"
 
 // One SVG document and the part of its file name after the prefix.
 struct Svg_picture {
     std::string name;  // ".<file>.<chain>.<method>.<map|logo>.svg"
     std::string text;
 };
+
+// The key that aligns residue i of the chain with the same residue of its other models: the
+// residue number where the file gives no sequence, else the residue's sequence index.
+std::string position_key(const Chain_assignment& chain, std::size_t i);
+// Adds every assigned model of the chain named name to the counts of both methods.
+void count_chain_models(const std::vector<Chain_assignment>& chains, const std::string& name,
+                        Block_counts& rmsd, Block_counts& rmsda);
 
 // Header line of PREFIX.counts.tsv (with its '\n').
 std::string counts_table_header();

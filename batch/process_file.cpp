@@ -7,6 +7,7 @@
 #include "batch/assign_chain.h"
 #include "batch/format_results.h"
 #include "batch/read_structure_records.h"
+#include "batch/report_chains.h"
 
 namespace {
 
@@ -47,14 +48,18 @@ void fill_result(const Input_file& input, const Record_selection& selection,
     }
     // The models of a chain are counted together, so the file's assignments are kept until
     // its last chain when counts or pictures are asked for.
-    const bool keep = ensemble.counts || ensemble.pictures;
+    const bool keep = ensemble.counts || ensemble.pictures || ensemble.report;
     std::vector<Chain_assignment> kept;
     for (Chain_records& chain_records : records.chains) {
-        Chain_assignment chain = assign_chain(chain_records);
+        Chain_assignment chain = assign_chain(chain_records, ensemble.report);
         if (!chain.skip_reason.empty()) {
             ++result.chains_skipped;
             add_message(messages, "model " + std::to_string(chain.model) + " chain " + chain.chain +
                                       ": " + chain.skip_reason);
+            if (ensemble.report) {
+                result.skipped_chains.emplace_back(
+                    chain.chain, "model " + std::to_string(chain.model) + ": " + chain.skip_reason);
+            }
             continue;
         }
         ++result.chains_assigned;
@@ -65,9 +70,12 @@ void fill_result(const Input_file& input, const Record_selection& selection,
             kept.push_back(std::move(chain));
         }
     }
-    if (keep) {
+    if (ensemble.counts || ensemble.pictures) {
         append_ensemble_outputs(input.path, kept, ensemble.counts ? &result.counts : nullptr,
                                 ensemble.pictures ? &result.pictures : nullptr);
+    }
+    if (ensemble.report) {
+        append_report_chains(input.path, kept, result.report_chains);
     }
     for (const std::string& note : records.notes) {
         add_message(messages, note);

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "batch/Report_writer.h"
 #include "batch/Structure_records.h"
 #include "batch/ensemble_outputs.h"
 #include "batch/list_input_files.h"
@@ -22,12 +24,17 @@ struct File_result {
     std::string summary;                // the row for PREFIX.summary.tsv
     std::string counts;                 // rows for the counts table (when asked for)
     std::vector<Svg_picture> pictures;  // when asked for
+    // For the HTML report (when asked for): the chain pages, and the chains skipped with the
+    // reason ("model M: reason").
+    std::vector<Report_chain> report_chains;
+    std::vector<std::pair<std::string, std::string>> skipped_chains;
 };
 
 // Which outputs beyond the FASTA records and the tables a file's result carries.
 struct Ensemble_request {
     bool counts = false;
     bool pictures = false;
+    bool report = false;  // the chain pages of the HTML report
 };
 
 // Reads, assigns and formats every selected chain of the file.

@@ -16,6 +16,7 @@
 
 #include "batch/Batch_options.h"
 #include "batch/Progress_bar.h"
+#include "batch/Report_writer.h"
 #include "batch/format_results.h"
 #include "batch/list_input_files.h"
 #include "batch/process_file.h"
@@ -27,6 +28,8 @@ constexpr char msg_cannot_read_list[] = "cannot read the list ";
 constexpr char msg_cannot_create[] = "cannot create ";
 constexpr char msg_cannot_write[] = "cannot write ";
 constexpr char msg_no_files[] = "no structure files found";
+constexpr char msg_report_title[] = "mirvox-batch report";
+constexpr char status_skipped[] = "skipped";
 
 constexpr int failure_status = 1;
 constexpr int malloc_keep_bytes = 256 * 1024 * 1024;  // freed memory kept, blocks not mapped
@@ -154,6 +157,42 @@ class Ordered_results {
     std::size_t next_write_ = 0;
 };
 
+// The command line as the report's index shows it: the words joined by blanks, a word with a
+// blank or quote in single quotes.
+std::string command_line(int argc, char** argv) {
+    std::string line;
+    for (int i = 0; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (i > 0) {
+            line += ' ';
+        }
+        if (!word.empty() && word.find_first_of(" \t\n'\"\\$`;&|<>()*?") == std::string::npos) {
+            line += word;
+            continue;
+        }
+        line += '\'';
+        for (const char c : word) {
+            line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        }
+        line += '\'';
+    }
+    return line;
+}
+
+// The file's rows of the report: its chain pages, its skipped chains, or the file alone when
+// it failed or has no chain.
+void add_report_rows(Report_writer& report, const File_result& result) {
+    for (const Report_chain& chain : result.report_chains) {
+        report.add_chain(chain, result.message);
+    }
+    for (const auto& skipped : result.skipped_chains) {
+        report.add_row(result.path, skipped.first, 0, status_skipped, skipped.second);
+    }
+    if (result.report_chains.empty() && result.skipped_chains.empty()) {
+        report.add_row(result.path, std::string(), 0, result.status, result.message);
+    }
+}
+
 bool read_list(const std::string& list_file, std::vector<std::string>& paths) {
     if (list_file == "-") {
         const auto listed = read_path_list(std::cin);
@@ -206,12 +245,19 @@ int run_batch(int argc, char** argv) {
         return usage_error_status;
     }
 
+    Report_writer report(options.report_dir, msg_report_title, command_line(argc, argv));
+    if (!options.report_dir.empty() && !report.open()) {
+        std::cerr << msg_prefix << msg_cannot_create << report.get_failed() << std::endl;
+        return usage_error_status;
+    }
+
     Record_selection selection;
     selection.chains = options.chains;
     selection.all_models = options.all_models;
     Ensemble_request ensemble;
     ensemble.counts = !options.counts_prefix.empty();
     ensemble.pictures = !options.svg_prefix.empty();
+    ensemble.report = !options.report_dir.empty();
 
     const std::size_t total = inputs.size();
     const std::size_t thread_count = std::max<std::size_t>(1, options.threads);
@@ -238,6 +284,9 @@ int run_batch(int argc, char** argv) {
             std::string picture;
             if (!outputs.write(result, picture) && picture_not_written.empty()) {
                 picture_not_written = picture;
+            }
+            if (ensemble.report) {
+                add_report_rows(report, result);
             }
             ++written;
             chains += result.chains_assigned;
@@ -266,6 +315,18 @@ int run_batch(int argc, char** argv) {
     std::string not_written = outputs.close();
     if (not_written.empty()) {
         not_written = picture_not_written;
+    }
+    if (ensemble.report) {
+        Report_counts counts;
+        counts.files = static_cast<long>(total);
+        counts.ok = static_cast<long>(total - failed - without_chain);
+        counts.no_chain = static_cast<long>(without_chain);
+        counts.failed = static_cast<long>(failed);
+        counts.chains = chains;
+        counts.skipped = skipped;
+        if (!report.finish(counts) && not_written.empty()) {
+            not_written = report.get_failed();
+        }
     }
     if (!not_written.empty()) {
         std::cerr << msg_prefix << msg_cannot_write << not_written << std::endl;

@@ -64,6 +64,13 @@ void Block_counts::add_model(const std::vector<std::string>& keys,
     model_blocks_.push_back(std::move(letters));
 }
 
+int Block_counts::find_position(const std::string& key) const {
+    const auto found = index_by_key_.find(key);
+    return found == index_by_key_.end()
+               ? -1
+               : static_cast<int>(place_[static_cast<std::size_t>(found->second)]);
+}
+
 int Block_counts::get_number_of_models() const { return static_cast<int>(model_blocks_.size()); }
 
 int Block_counts::get_number_of_positions() const { return static_cast<int>(order_.size()); }

@@ -33,6 +33,8 @@ class Block_counts {
     double get_neq(int position) const;
     // The block letter of a model at a position, 'Z' when it has none.
     char get_block(int model, int position) const;
+    // The position of a key given to add_model, -1 when no model had it.
+    int find_position(const std::string& key) const;
 
   private:
     struct Position {

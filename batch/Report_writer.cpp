@@ -1,0 +1,329 @@
+// SPDX-License-Identifier: MIT
+#include "batch/Report_writer.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <ctime>
+#include <fstream>
+
+#include "batch/report_text.h"
+
+namespace {
+
+constexpr char index_name[] = "index.html";
+constexpr char assets_dir[] = "assets";
+constexpr char status_ok[] = "ok";
+constexpr int max_pdb_residue = 9999;  // a PDB residue number has 4 columns
+
+// The pages' shell: the JSON, the viewer and the page script by relative paths.
+constexpr char page_head[] =
+    "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+constexpr char page_style[] =
+    "</title>\n<link rel=\"stylesheet\" href=\"assets/mirvox-report.css\">\n</head>\n<body>\n"
+    "<noscript>This report is drawn by JavaScript: allow scripts for this file.</noscript>\n";
+constexpr char page_scripts[] =
+    "<script src=\"assets/3Dmol-min.js\"></script>\n"
+    "<script src=\"assets/mirvox-report.js\"></script>\n</body>\n</html>\n";
+
+std::string three_letter(char aa) {
+    static constexpr char codes[] = "ACDEFGHIKLMNPQRSTVWY";
+    static constexpr const char* names[] = {"ALA", "CYS", "ASP", "GLU", "PHE", "GLY", "HIS",
+                                            "ILE", "LYS", "LEU", "MET", "ASN", "PRO", "GLN",
+                                            "ARG", "SER", "THR", "VAL", "TRP", "TYR"};
+    for (int k = 0; codes[k] != '\0'; ++k) {
+        if (codes[k] == aa) {
+            return names[k];
+        }
+    }
+    return "UNK";
+}
+
+std::string coordinate(double value) {
+    char text[32];
+    const auto written =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 3);
+    std::string field(text, written.ptr);
+    return field.size() < 8 ? std::string(8 - field.size(), ' ') + field : field;
+}
+
+std::string padded(const std::string& text, std::size_t width) {
+    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+// cols 1-6 record, 7-11 serial, 13-16 atom name, 18-20 residue, 22 chain, 23-26 residue
+// number, 31-54 x, y, z; nothing after the coordinates (the viewer takes the element from
+// the atom name).
+void append_atom(std::string& out, int serial, const char* name, const std::string& residue,
+                 int number, const double* xyz) {
+    out += "ATOM  ";
+    out += padded(std::to_string(serial % 100000), 5);
+    out += "  ";
+    out += name;
+    out += residue;
+    out += " A";
+    out += padded(std::to_string(number), 4);
+    out += "    ";
+    out += coordinate(xyz[0]);
+    out += coordinate(xyz[1]);
+    out += coordinate(xyz[2]);
+    out += '\n';
+}
+
+// The carbonyl O of residue r (Å): in the plane of CA(r), C(r) and N(r + 1), on the bisector
+// of the angle away from both, 1.23 Å from C. The view needs an O per residue to orient the
+// cartoon; the inputs' own O records are not kept by the readers.
+void carbonyl_oxygen(const double* ca, const double* c, const double* next_n, double* o) {
+    double u[3];
+    double v[3];
+    double norm_u = 0.0;
+    double norm_v = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        u[k] = c[k] - ca[k];
+        v[k] = c[k] - next_n[k];
+        norm_u += u[k] * u[k];
+        norm_v += v[k] * v[k];
+    }
+    norm_u = std::sqrt(norm_u);
+    norm_v = std::sqrt(norm_v);
+    double w[3];
+    double norm_w = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        w[k] = (norm_u > 0 ? u[k] / norm_u : 0.0) + (norm_v > 0 ? v[k] / norm_v : 0.0);
+        norm_w += w[k] * w[k];
+    }
+    norm_w = std::sqrt(norm_w);
+    for (int k = 0; k < 3; ++k) {
+        o[k] = c[k] + (norm_w > 0 ? 1.23 * w[k] / norm_w : 0.0);
+    }
+}
+
+std::string utc_date() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char text[64];
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts);
+    return std::string(text, length);
+}
+
+std::string lower_case(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+std::string base_name(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool make_directory(const std::string& path) {
+    if (mkdir(path.c_str(), 0777) == 0) {
+        return true;
+    }
+    struct stat info {};
+    return errno == EEXIST && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string page_html(const std::string& title, const std::string& scripts) {
+    return page_head + html_text(title) + page_style + scripts + page_scripts;
+}
+
+// Share of the residues with a block (RMSD) that have the given ones, in percent, 1 decimal.
+std::string share_json(const Report_chain& chain, const std::string& blocks, bool others) {
+    long with_block = 0;
+    long counted = 0;
+    for (const Report_residue& r : chain.residues) {
+        if (r.rmsd_block == 'Z') {
+            continue;
+        }
+        ++with_block;
+        const bool listed = blocks.find(r.rmsd_block) != std::string::npos;
+        counted += listed != others ? 1 : 0;
+    }
+    return with_block == 0
+               ? "null"
+               : json_number(true,
+                             100.0 * static_cast<double>(counted) / static_cast<double>(with_block),
+                             1);
+}
+
+std::string row_json(const std::string& file, const std::string& chain, int models, long length,
+                     const std::string& status, const std::string& message,
+                     const std::string& shares, const std::string& page) {
+    return "{\"file\":" + json_string(file) + ",\"chain\":" + json_string(chain) +
+           ",\"models\":" + (models > 0 ? std::to_string(models) : "null") +
+           ",\"length\":" + (length > 0 ? std::to_string(length) : "null") +
+           ",\"status\":" + json_string(status) + ",\"message\":" + json_string(message) + "," +
+           shares + ",\"page\":" + (page.empty() ? "null" : json_string(page)) + "}";
+}
+
+}  // namespace
+
+std::string chain_data_json(const Report_chain& chain) {
+    std::string out = "{\"file\":" + json_string(chain.file) +
+                      ",\"model\":" + std::to_string(chain.model) +
+                      ",\"chain\":" + json_string(chain.chain) + ",\"residues\":[";
+    for (std::size_t i = 0; i < chain.residues.size(); ++i) {
+        const Report_residue& r = chain.residues[i];
+        out += i == 0 ? "\n{" : ",\n{";
+        out += "\"label\":" + json_string(r.label);
+        out += ",\"aa\":" + json_string(std::string(1, r.aa));
+        out += ",\"rmsd_block\":\"";
+        out += r.rmsd_block;
+        out += "\",\"rmsd\":" + r.rmsd;
+        out += ",\"rmsda_block\":\"";
+        out += r.rmsda_block;
+        out += "\",\"rmsda\":" + r.rmsda;
+        if (chain.ensemble) {
+            out += ",\"rmsd_neq\":" + r.rmsd_neq + ",\"rmsda_neq\":" + r.rmsda_neq;
+        }
+        out += '}';
+    }
+    out += "]}";
+    return out;
+}
+
+std::string backbone_pdb(const std::string& sequence, const std::vector<double>& backbone,
+                         const std::vector<bool>& has_coord) {
+    std::string out;
+    int serial = 0;
+    const std::size_t n = std::min({sequence.size(), has_coord.size(), backbone.size() / 9});
+    for (std::size_t r = 0; r < n && r < static_cast<std::size_t>(max_pdb_residue); ++r) {
+        if (!has_coord[r]) {
+            continue;
+        }
+        const double* atoms = backbone.data() + 9 * r;
+        const std::string residue = three_letter(sequence[r]);
+        const int number = static_cast<int>(r) + 1;
+        append_atom(out, ++serial, "N   ", residue, number, atoms);
+        append_atom(out, ++serial, "CA  ", residue, number, atoms + 3);
+        append_atom(out, ++serial, "C   ", residue, number, atoms + 6);
+        if (r + 1 < n && has_coord[r + 1]) {
+            double o[3];
+            carbonyl_oxygen(atoms + 3, atoms + 6, atoms + 9, o);
+            append_atom(out, ++serial, "O   ", residue, number, o);
+        }
+    }
+    return out;
+}
+
+std::string chain_page_html(const Report_chain& chain, const std::string& stem,
+                            const std::string& index_link) {
+    const std::string title = base_name(chain.file) + " chain " + chain.chain;
+    std::string page = "{\"title\":" + json_string(title) +
+                       ",\"index\":" + (index_link.empty() ? "null" : json_string(index_link)) +
+                       ",\"shown\":" + (chain.trajectory ? "\"frame\"" : "\"model\"") +
+                       ",\"model_count\":" + std::to_string(chain.model_count) +
+                       ",\"models_word\":" + (chain.trajectory ? "\"frames\"" : "\"models\"") +
+                       ",\"structure_word\":" + (chain.trajectory ? "\"Structure\"" : "\"Model\"") +
+                       ",\"structures\":[";
+    for (std::size_t k = 0; k < chain.structures.size(); ++k) {
+        page += k == 0 ? "" : ",";
+        page += "{\"name\":" + json_string(chain.structures[k].name) +
+                ",\"pdb\":" + json_string(chain.structures[k].pdb) + "}";
+    }
+    page += "],\"pictures\":[";
+    for (std::size_t k = 0; k < chain.pictures.size(); ++k) {
+        page += k == 0 ? "" : ",";
+        page += "{\"name\":" + json_string(chain.pictures[k].name.substr(1)) +
+                ",\"file\":" + json_string(stem + chain.pictures[k].name) + "}";
+    }
+    page += "]}";
+    return page_html(title, "<script type=\"application/json\" id=\"mirvox-data\">" +
+                                chain_data_json(chain) +
+                                "</script>\n<script type=\"application/json\" "
+                                "id=\"mirvox-page\">" +
+                                page + "</script>\n");
+}
+
+Report_writer::Report_writer(const std::string& dir, const std::string& title,
+                             const std::string& command)
+    : dir_(dir), title_(title), command_(command) {}
+
+bool Report_writer::write_file(const std::string& name, const std::string& text) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream out(path, std::ios::out | std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) {
+        if (failed_.empty()) {
+            failed_ = path;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool Report_writer::open() {
+    if (!make_directory(dir_)) {
+        failed_ = dir_;
+        return false;
+    }
+    if (!make_directory(dir_ + "/" + assets_dir)) {
+        failed_ = dir_ + "/" + assets_dir;
+        return false;
+    }
+    for (const Report_asset& asset : report_assets()) {
+        if (!write_file(std::string(assets_dir) + "/" + asset.name, asset.text)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string Report_writer::unique_stem(const std::string& file, const std::string& chain) {
+    const std::string base = clean_file_name(base_name(file)) + "." + clean_file_name(chain);
+    std::string stem = base;
+    // Compared without case, so two pages stay two on a file system that ignores it.
+    for (int k = 2; !stems_.insert(lower_case(stem)).second; ++k) {
+        stem = base + "-" + std::to_string(k);
+    }
+    return stem;
+}
+
+void Report_writer::add_chain(const Report_chain& chain, const std::string& message) {
+    const std::string stem = unique_stem(chain.file, chain.chain);
+    const std::string page = stem + ".html";
+    write_file(page, chain_page_html(chain, stem, index_name));
+    for (const Report_picture& picture : chain.pictures) {
+        write_file(stem + picture.name, picture.text);
+    }
+    const std::string shares = "\"m\":" + share_json(chain, "M", false) +
+                               ",\"d\":" + share_json(chain, "D", false) +
+                               ",\"other\":" + share_json(chain, "MD", true);
+    rows_ += rows_.empty() ? "\n" : ",\n";
+    rows_ += row_json(chain.file, chain.chain, chain.model_count,
+                      static_cast<long>(chain.residues.size()), status_ok, message, shares, page);
+}
+
+void Report_writer::add_row(const std::string& file, const std::string& chain, int models,
+                            const std::string& status, const std::string& message) {
+    rows_ += rows_.empty() ? "\n" : ",\n";
+    rows_ += row_json(file, chain, models, 0, status, message,
+                      "\"m\":null,\"d\":null,\"other\":null", std::string());
+}
+
+bool Report_writer::finish(const Report_counts& counts) {
+    const std::string index =
+        "{\"title\":" + json_string(title_) + ",\"command\":" + json_string(command_) +
+        ",\"date\":" + json_string(utc_date()) +
+        ",\"counts\":{\"files\":" + std::to_string(counts.files) +
+        ",\"ok\":" + std::to_string(counts.ok) +
+        ",\"no_chain\":" + std::to_string(counts.no_chain) +
+        ",\"failed\":" + std::to_string(counts.failed) +
+        ",\"chains\":" + std::to_string(counts.chains) +
+        ",\"skipped\":" + std::to_string(counts.skipped) + "},\"rows\":[" + rows_ + "]}";
+    write_file(index_name,
+               page_html(title_, "<script type=\"application/json\" id=\"mirvox-index\">" + index +
+                                     "</script>\n"));
+    return failed_.empty();
+}

@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: MIT
+// The HTML report folder: DIR/index.html (the run at a glance), one page per chain with its
+// data as JSON, the pictures of ensembles, and DIR/assets (the viewer library, its licence,
+// the pages' script and style). The pages are drawn by assets/mirvox-report.js from the JSON
+// embedded in them, so they open from disk without any network.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+// One residue of a chain page. Numbers are JSON numbers written with the tables' digits
+// (RMSD 3 decimals in Å, RMSDA 2 in degrees, Neq 3), or "null" where there is none.
+struct Report_residue {
+    std::string label;  // residue number with insertion code; empty without coordinates
+    char aa = 'X';
+    char rmsd_block = 'Z';  // A..P, Z where there is none
+    std::string rmsd = "null";
+    char rmsda_block = 'Z';
+    std::string rmsda = "null";
+    std::string rmsd_neq = "null";  // written for ensembles only
+    std::string rmsda_neq = "null";
+};
+
+// A structure the 3D view can show: PDB text whose residues are numbered 1..n in the order
+// of the page's residues.
+struct Report_structure {
+    std::string name;  // as the view's selector shows it
+    std::string pdb;
+};
+
+// A picture written beside the page; name is the part after the page's stem.
+struct Report_picture {
+    std::string name;  // ".RMSD.map.svg" and the like
+    std::string text;
+};
+
+// Everything one chain page shows.
+struct Report_chain {
+    std::string file;   // as the FASTA records name it
+    std::string chain;  // author chain name
+    int model = 1;      // the model (or frame) whose blocks are shown
+    int model_count = 1;
+    bool ensemble = false;  // the residues carry Neq
+    bool trajectory = false;
+    std::vector<Report_residue> residues;
+    std::vector<Report_structure> structures;
+    std::vector<Report_picture> pictures;
+};
+
+// The run's counts for the index.
+struct Report_counts {
+    long files = 0;
+    long ok = 0;
+    long no_chain = 0;
+    long failed = 0;
+    long chains = 0;
+    long skipped = 0;
+};
+
+// The JSON of #mirvox-data: file, model, chain and one entry per residue.
+std::string chain_data_json(const Report_chain& chain);
+// PDB text of a chain's backbone for the 3D view: N, CA and C from backbone (9 doubles per
+// residue: N, CA, C, each x, y, z; in Å), O placed in the peptide plane where the next
+// residue has coordinates. Residues without coordinates are left out; residue k of the text
+// is residue k of sequence (one-letter codes), 1-based.
+std::string backbone_pdb(const std::string& sequence, const std::vector<double>& backbone,
+                         const std::vector<bool>& has_coord);
+// A chain page's complete HTML.
+std::string chain_page_html(const Report_chain& chain, const std::string& stem,
+                            const std::string& index_link);
+// The report's asset files: name under DIR/assets and bytes.
+struct Report_asset {
+    const char* name;
+    std::string text;
+};
+std::vector<Report_asset> report_assets();
+
+// Writes a report folder page by page. Nothing throws: the first path that cannot be written
+// is kept (get_failed).
+class Report_writer {
+  public:
+    // dir: the folder; title: the index's heading; command: the command line shown.
+    Report_writer(const std::string& dir, const std::string& title, const std::string& command);
+    // Creates the folder and its assets; false when the folder cannot be made or written.
+    bool open();
+    // Writes the chain's page and pictures and adds its row to the index, with status "ok"
+    // and message (the file's remarks).
+    void add_chain(const Report_chain& chain, const std::string& message);
+    // Adds an index row without a page: a file that failed or has no chain, or a skipped chain.
+    void add_row(const std::string& file, const std::string& chain, int models,
+                 const std::string& status, const std::string& message);
+    // Writes index.html (the date is taken now); returns get_failed().empty().
+    bool finish(const Report_counts& counts);
+    // The first path not written, or empty.
+    const std::string& get_failed() const { return failed_; }
+
+  private:
+    std::string unique_stem(const std::string& file, const std::string& chain);
+    bool write_file(const std::string& name, const std::string& text);
+
+    std::string dir_;
+    std::string title_;
+    std::string command_;
+    std::set<std::string> stems_;
+    std::string rows_;  // JSON objects of the index rows, comma-separated
+    std::string failed_;
+};

@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: MIT
+#include "batch/report_chains.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "batch/ensemble_outputs.h"
+#include "batch/format_results.h"
+#include "batch/report_text.h"
+#include "ensemble/Block_counts.h"
+#include "ensemble/svg_pictures.h"
+
+namespace {
+
+constexpr char method_rmsd[] = "RMSD";
+constexpr char method_rmsda[] = "RMSDA";
+constexpr int rmsd_decimals = 3;   // as PREFIX.tsv
+constexpr int rmsda_decimals = 2;  // as PREFIX.tsv
+constexpr int neq_decimals = 3;    // as PREFIX.counts.tsv
+
+char block_letter(char block) { return block == '*' ? no_block_letter : block; }
+
+std::string neq_json(const Block_counts& counts, int position) {
+    if (position < 0) {
+        return "null";
+    }
+    const double neq = counts.get_neq(position);
+    return json_number(!std::isnan(neq), neq, neq_decimals);
+}
+
+Report_chain first_model_page(const std::string& file, const Chain_assignment& chain) {
+    Report_chain page;
+    page.file = file;
+    page.chain = chain.chain;
+    page.model = chain.model;
+    std::vector<bool> has_coord;
+    for (const Assigned_residue& r : chain.residues) {
+        Report_residue residue;
+        residue.label = r.has_coord ? r.number : std::string();
+        residue.aa = r.aa;
+        residue.rmsd_block = block_letter(r.rmsd_block);
+        residue.rmsd = json_number(r.rmsd_block != '*', r.rmsd, rmsd_decimals);
+        residue.rmsda_block = block_letter(r.rmsda_block);
+        residue.rmsda = json_number(r.rmsda_block != '*', r.rmsda, rmsda_decimals);
+        page.residues.push_back(std::move(residue));
+        has_coord.push_back(r.has_coord);
+    }
+    if (!chain.backbone.empty()) {
+        page.structures.push_back({"model " + std::to_string(chain.model),
+                                   backbone_pdb(chain.sequence, chain.backbone, has_coord)});
+    }
+    return page;
+}
+
+}  // namespace
+
+void append_report_chains(const std::string& file, const std::vector<Chain_assignment>& chains,
+                          std::vector<Report_chain>& pages) {
+    std::vector<std::string> names;
+    for (const Chain_assignment& chain : chains) {
+        if (chain.skip_reason.empty() &&
+            std::find(names.begin(), names.end(), chain.chain) == names.end()) {
+            names.push_back(chain.chain);
+        }
+    }
+    for (const std::string& name : names) {
+        const auto first = std::find_if(chains.begin(), chains.end(), [&](const auto& chain) {
+            return chain.skip_reason.empty() && chain.chain == name;
+        });
+        Report_chain page = first_model_page(file, *first);
+        page.model_count =
+            static_cast<int>(std::count_if(chains.begin(), chains.end(), [&](const auto& chain) {
+                return chain.skip_reason.empty() && chain.chain == name;
+            }));
+        page.ensemble = page.model_count > 1;
+        if (page.ensemble) {
+            Block_counts rmsd;
+            Block_counts rmsda;
+            count_chain_models(chains, name, rmsd, rmsda);
+            for (std::size_t i = 0; i < page.residues.size(); ++i) {
+                const std::string key = position_key(*first, i);
+                page.residues[i].rmsd_neq = neq_json(rmsd, rmsd.find_position(key));
+                page.residues[i].rmsda_neq = neq_json(rmsda, rmsda.find_position(key));
+            }
+            const struct {
+                const char* method;
+                const Block_counts& counts;
+            } methods[] = {{method_rmsd, rmsd}, {method_rmsda, rmsda}};
+            for (const auto& m : methods) {
+                const std::string title =
+                    picture_title(file, name, m.method, m.counts.get_number_of_models());
+                std::ostringstream map;
+                write_block_map_svg(map, m.counts, title);
+                page.pictures.push_back({"." + std::string(m.method) + ".map.svg", map.str()});
+                std::ostringstream logo;
+                write_block_logo_svg(logo, m.counts, title);
+                page.pictures.push_back({"." + std::string(m.method) + ".logo.svg", logo.str()});
+            }
+        }
+        pages.push_back(std::move(page));
+    }
+}

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+// The chain pages of one input file for the HTML report, from its assigned chains.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "batch/Report_writer.h"
+#include "batch/assign_chain.h"
+
+// Appends one page per chain name, in the order the chains first appear: the blocks and
+// structure of the chain's first assigned model (its backbone kept by assign_chain). A chain
+// assigned in more than one model is an ensemble: Neq per residue as the counts table writes
+// it, and the map and logo pictures of both methods.
+void append_report_chains(const std::string& file, const std::vector<Chain_assignment>& chains,
+                          std::vector<Report_chain>& pages);

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+// Text pieces of the HTML report: JSON strings safe inside a <script> element, HTML text,
+// numbers with the tables' digits, and file names cleaned of anything but [A-Za-z0-9._-].
+#pragma once
+
+#include <string>
+
+// text as a JSON string with its quotes; '<', '>' and '&' are written as \u003c, \u003e and
+// \u0026, so the value can never end the <script> element it is embedded in. Bytes that are
+// not valid UTF-8 become U+FFFD.
+std::string json_string(const std::string& text);
+// text with '&', '<', '>', '"' and '\'' as character references.
+std::string html_text(const std::string& text);
+// value with the given decimals as the tables write it; "null" when has_value is false.
+std::string json_number(bool has_value, double value, int decimals);
+// A piece of a file name: letters, digits, '.', '-' and '_' kept, anything else '_'; never
+// empty, "." or "..".
+std::string clean_file_name(const std::string& text);

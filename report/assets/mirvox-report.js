@@ -1,0 +1,561 @@
+// SPDX-License-Identifier: MIT
+// Renders the pages of a MIRVOX report from the JSON embedded in them: the run's index
+// (script #mirvox-index) or one chain (#mirvox-data: the residues; #mirvox-page: structures,
+// pictures, title). Every name from the input is set as text, never parsed as markup.
+// The 3D view uses 3Dmol.js (assets/3Dmol-min.js), loaded before this file.
+(function () {
+    "use strict";
+
+    // The colours of the SVG pictures, blocks A..P, and the grey of no block.
+    var BLOCK_COLOURS = {
+        A: "#6a3d9a", B: "#cab2d6", C: "#fb9a99", D: "#1f78b4", E: "#a6cee3", F: "#33a02c",
+        G: "#b2df8a", H: "#b15928", I: "#e6c229", J: "#fdbf6f", K: "#ff7f00", L: "#e7298a",
+        M: "#e31a1c", N: "#f781bf", O: "#8c510a", P: "#01665e"
+    };
+    var NO_BLOCK_COLOUR = "#d9d9d9";
+    // Blocks whose letter reads better in black than in white.
+    var LIGHT_BLOCKS = "BCEGIJ";
+    var METHODS = [
+        { key: "rmsd", name: "RMSD", unit: "\u00c5", decimals: 3 },
+        { key: "rmsda", name: "RMSDA", unit: "\u00b0", decimals: 2 }
+    ];
+
+    function readJson(id) {
+        var element = document.getElementById(id);
+        return element ? JSON.parse(element.textContent) : null;
+    }
+
+    // An element with a class and text content (never markup).
+    function make(tag, className, text) {
+        var element = document.createElement(tag);
+        if (className) {
+            element.className = className;
+        }
+        if (text !== undefined && text !== null) {
+            element.textContent = String(text);
+        }
+        return element;
+    }
+
+    function blockColour(letter) {
+        return BLOCK_COLOURS[letter] || NO_BLOCK_COLOUR;
+    }
+
+    function formatNumber(value, decimals) {
+        return value === null || value === undefined ? "\u2013" : value.toFixed(decimals);
+    }
+
+    function legend(container) {
+        var box = make("div", "mv-legend");
+        Object.keys(BLOCK_COLOURS).concat(["Z"]).forEach(function (letter) {
+            var item = make("span", "mv-legend-item");
+            var swatch = make("span", "mv-swatch");
+            swatch.style.background = blockColour(letter);
+            item.appendChild(swatch);
+            item.appendChild(document.createTextNode(letter === "Z" ? "no block (Z)" : letter));
+            box.appendChild(item);
+        });
+        container.appendChild(box);
+    }
+
+    // ---- index page ----
+
+    function renderIndex(index) {
+        document.title = index.title;
+        var body = document.body;
+        body.appendChild(make("h1", null, index.title));
+        body.appendChild(make("div", "mv-command", index.command));
+        body.appendChild(make("p", "mv-muted", "Written " + index.date));
+        var counts = index.counts;
+        var summary = make("div", "mv-summary");
+        [["files", counts.files], ["ok", counts.ok], ["without chain", counts.no_chain],
+         ["failed", counts.failed], ["chains assigned", counts.chains],
+         ["chains skipped", counts.skipped]].forEach(function (pair) {
+            var item = make("span");
+            item.appendChild(make("b", null, pair[1]));
+            item.appendChild(document.createTextNode(" " + pair[0]));
+            summary.appendChild(item);
+        });
+        body.appendChild(summary);
+
+        var filter = make("input", "mv-filter");
+        filter.type = "search";
+        filter.id = "mv-filter";
+        filter.placeholder = "Filter rows: type part of a file, chain, status or message";
+        body.appendChild(filter);
+
+        var columns = [
+            { key: "file", name: "file" }, { key: "chain", name: "chain" },
+            { key: "models", name: "models", number: true },
+            { key: "length", name: "length", number: true },
+            { key: "status", name: "status" }, { key: "message", name: "message" },
+            { key: "m", name: "M %", number: true }, { key: "d", name: "D %", number: true },
+            { key: "other", name: "other %", number: true }, { key: "page", name: "page" }
+        ];
+        var table = make("table", "mv-table");
+        table.id = "mv-index";
+        var head = make("thead");
+        var headRow = make("tr");
+        columns.forEach(function (column) {
+            var th = make("th", null, column.name);
+            th.dataset.key = column.key;
+            headRow.appendChild(th);
+        });
+        head.appendChild(headRow);
+        table.appendChild(head);
+        var tbody = make("tbody");
+        var fragment = document.createDocumentFragment();
+        var entries = index.rows.map(function (row, order) {
+            var tr = make("tr", "mv-status-" + row.status);
+            columns.forEach(function (column) {
+                var value = row[column.key];
+                var td;
+                if (column.key === "page") {
+                    td = make("td");
+                    if (value) {
+                        var link = make("a", null, "view");
+                        link.href = value;
+                        td.appendChild(link);
+                    }
+                } else if (column.number) {
+                    td = make("td", "mv-number", value === null ? "" : value);
+                } else {
+                    td = make("td", column.key === "file" ? "mv-file" : null, value);
+                }
+                if (column.key === "other" && row.m !== null) {
+                    td.appendChild(shareBar(row));
+                }
+                tr.appendChild(td);
+            });
+            fragment.appendChild(tr);
+            var text = [row.file, row.chain, row.status, row.message].join("\u0000");
+            return { row: row, tr: tr, order: order, text: text.toLowerCase() };
+        });
+        tbody.appendChild(fragment);
+        table.appendChild(tbody);
+        body.appendChild(table);
+
+        filter.addEventListener("input", function () {
+            var words = filter.value.toLowerCase().split(/\s+/).filter(Boolean);
+            entries.forEach(function (entry) {
+                entry.tr.hidden = !words.every(function (word) {
+                    return entry.text.indexOf(word) !== -1;
+                });
+            });
+        });
+        headRow.addEventListener("click", function (event) {
+            var th = event.target.closest("th");
+            if (!th) {
+                return;
+            }
+            var key = th.dataset.key;
+            var descending = th.dataset.sort === "ascending";
+            Array.prototype.forEach.call(headRow.children, function (other) {
+                delete other.dataset.sort;
+            });
+            th.dataset.sort = descending ? "descending" : "ascending";
+            var sign = descending ? -1 : 1;
+            entries.sort(function (a, b) {
+                var x = a.row[key];
+                var y = b.row[key];
+                if (x === y) {
+                    return a.order - b.order;
+                }
+                if (x === null || x === undefined) {
+                    return 1;
+                }
+                if (y === null || y === undefined) {
+                    return -1;
+                }
+                var order = typeof x === "number" ? x - y : String(x).localeCompare(String(y));
+                return sign * order || a.order - b.order;
+            });
+            var sorted = document.createDocumentFragment();
+            entries.forEach(function (entry) {
+                sorted.appendChild(entry.tr);
+            });
+            tbody.appendChild(sorted);
+        });
+        document.body.dataset.ready = "index";
+    }
+
+    function shareBar(row) {
+        var bar = make("span", "mv-share");
+        bar.title = "M " + row.m + " %, D " + row.d + " %, other " + row.other + " %";
+        [[row.m, BLOCK_COLOURS.M], [row.d, BLOCK_COLOURS.D], [row.other, NO_BLOCK_COLOUR]]
+            .forEach(function (part) {
+                var piece = make("span");
+                piece.style.width = part[0] + "%";
+                piece.style.background = part[1];
+                bar.appendChild(piece);
+            });
+        return bar;
+    }
+
+    // ---- chain page ----
+
+    // Blue (low) over white to red (high) for Neq from 1 to top.
+    function neqColour(neq, top) {
+        if (neq === null || neq === undefined) {
+            return NO_BLOCK_COLOUR;
+        }
+        var t = top > 1 ? Math.min(Math.max((neq - 1) / (top - 1), 0), 1) : 0;
+        var low = [44, 95, 184];
+        var high = [198, 40, 40];
+        var end = t < 0.5 ? low : high;
+        var s = t < 0.5 ? 1 - 2 * t : 2 * t - 1;
+        var rgb = end.map(function (c) {
+            return Math.round(255 + (c - 255) * s);
+        });
+        return "rgb(" + rgb.join(",") + ")";
+    }
+
+    function svgElement(tag, attributes) {
+        var element = document.createElementNS("http://www.w3.org/2000/svg", tag);
+        Object.keys(attributes).forEach(function (name) {
+            element.setAttribute(name, attributes[name]);
+        });
+        return element;
+    }
+
+    // A bar plot of one value per residue, the width of the tracks.
+    function barPlot(values, cell, height, colour, top) {
+        var width = values.length * cell;
+        var svg = svgElement("svg", {
+            width: width, height: height, viewBox: "0 0 " + width + " " + height,
+            "class": "mv-plot"
+        });
+        svg.appendChild(svgElement("line", {
+            x1: 0, y1: height - 0.5, x2: width, y2: height - 0.5, stroke: "#b0b0b0"
+        }));
+        values.forEach(function (value, i) {
+            if (value === null || value === undefined) {
+                return;
+            }
+            var h = Math.max(1, (height - 2) * Math.min(value / top, 1));
+            svg.appendChild(svgElement("rect", {
+                x: i * cell + 2, y: height - 1 - h, width: cell - 4, height: h,
+                fill: typeof colour === "function" ? colour(i) : colour
+            }));
+        });
+        return svg;
+    }
+
+    function maximum(values, floor) {
+        return values.reduce(function (top, v) {
+            return v !== null && v !== undefined && v > top ? v : top;
+        }, floor);
+    }
+
+    function renderChain(data, page) {
+        var residues = data.residues;
+        var ensemble = residues.length > 0 && "rmsd_neq" in residues[0];
+        var cellWidth = 14;
+        var state = { colouring: "rmsd", hovered: null, structure: 0, viewer: null, model: null };
+        var report = { state: state };
+        window.mirvoxReport = report;
+
+        document.title = page.title;
+        var body = document.body;
+        if (page.index) {
+            var back = make("a", null, "\u2190 all chains of the run");
+            back.href = page.index;
+            body.appendChild(back);
+        }
+        body.appendChild(make("h1", null, page.title));
+        var facts = make("p", "mv-muted");
+        facts.appendChild(document.createTextNode("file "));
+        facts.appendChild(make("span", "mv-mono mv-file-name", data.file));
+        facts.appendChild(document.createTextNode(
+            " \u00b7 chain " + data.chain + " \u00b7 blocks of " + page.shown + " " + data.model +
+            " \u00b7 " + residues.length + " residues" +
+            (page.model_count > 1 ? " \u00b7 " + page.model_count + " " + page.models_word : "")));
+        body.appendChild(facts);
+
+        // 3D view and its controls
+        body.appendChild(make("h2", null, "Structure"));
+        var area = make("div", "mv-view-area");
+        var viewerBox = make("div", "mv-viewer");
+        viewerBox.id = "mv-viewer";
+        area.appendChild(viewerBox);
+        var controls = make("div", "mv-controls");
+        var colouring = make("fieldset");
+        colouring.appendChild(make("legend", null, "Colour by"));
+        var choices = [["rmsd", "RMSD blocks"], ["rmsda", "RMSDA blocks"]];
+        if (ensemble) {
+            choices.push(["neq_rmsd", "Neq (RMSD)"], ["neq_rmsda", "Neq (RMSDA)"]);
+        }
+        choices.forEach(function (choice) {
+            var label = make("label");
+            var radio = make("input");
+            radio.type = "radio";
+            radio.name = "mv-colouring";
+            radio.value = choice[0];
+            radio.id = "mv-colour-" + choice[0];
+            radio.checked = choice[0] === state.colouring;
+            radio.addEventListener("change", function () {
+                setColouring(choice[0]);
+            });
+            label.appendChild(radio);
+            label.appendChild(document.createTextNode(" " + choice[1]));
+            colouring.appendChild(label);
+            colouring.appendChild(make("br"));
+        });
+        controls.appendChild(colouring);
+        if (page.structures.length > 1) {
+            var pick = make("label", null, page.structure_word + " ");
+            var select = make("select");
+            select.id = "mv-structure";
+            page.structures.forEach(function (structure, k) {
+                var option = make("option", null, structure.name);
+                option.value = String(k);
+                select.appendChild(option);
+            });
+            select.addEventListener("change", function () {
+                showStructure(Number(select.value));
+            });
+            pick.appendChild(select);
+            controls.appendChild(pick);
+        } else if (page.structures.length === 1) {
+            controls.appendChild(make("div", "mv-muted", page.structures[0].name));
+        }
+        var neqLegend = make("div");
+        neqLegend.id = "mv-neq-legend";
+        neqLegend.hidden = true;
+        var neqTop = ensemble ? Math.max(2, Math.ceil(Math.max(
+            maximum(residues.map(function (r) { return r.rmsd_neq; }), 1),
+            maximum(residues.map(function (r) { return r.rmsda_neq; }), 1)))) : 2;
+        neqLegend.appendChild(make("div", null, "Neq"));
+        neqLegend.appendChild(make("div", "mv-gradient"));
+        var labels = make("div", "mv-gradient-labels");
+        labels.appendChild(make("span", null, "1"));
+        labels.appendChild(make("span", null, String((1 + neqTop) / 2)));
+        labels.appendChild(make("span", null, String(neqTop)));
+        neqLegend.appendChild(labels);
+        controls.appendChild(neqLegend);
+        var info = make("div", "mv-info");
+        info.id = "mv-info";
+        info.textContent = "Point at a residue in the tracks or the structure.";
+        controls.appendChild(info);
+        area.appendChild(controls);
+        body.appendChild(area);
+
+        // tracks
+        body.appendChild(make("h2", null, "Blocks along the sequence"));
+        legend(body);
+        var strip = make("div", "mv-strip");
+        var rows = make("div", "mv-rows");
+        var cellsByResidue = residues.map(function () { return []; });
+        function addRow(name, element) {
+            rows.appendChild(make("div", "mv-row-name", name));
+            rows.appendChild(element);
+        }
+        var ruler = make("div", "mv-track mv-ruler");
+        residues.forEach(function (residue, i) {
+            var cell = make("span", "mv-cell", i % 10 === 0 ? residue.label : "");
+            ruler.appendChild(cell);
+        });
+        addRow("residue", ruler);
+        var sequence = make("div", "mv-track mv-sequence");
+        residues.forEach(function (residue, i) {
+            var cell = make("span", "mv-cell", residue.aa);
+            cell.dataset.i = String(i);
+            sequence.appendChild(cell);
+            cellsByResidue[i].push(cell);
+        });
+        addRow("sequence", sequence);
+        METHODS.forEach(function (method) {
+            var track = make("div", "mv-track mv-blocks");
+            track.dataset.method = method.key;
+            residues.forEach(function (residue, i) {
+                var letter = residue[method.key + "_block"];
+                var cell = make("span", "mv-cell mv-block" +
+                    (LIGHT_BLOCKS.indexOf(letter) !== -1 || letter === "Z" ? " mv-light" : ""),
+                    letter === "Z" ? "" : letter);
+                cell.dataset.i = String(i);
+                cell.dataset.block = letter;
+                cell.style.background = blockColour(letter);
+                track.appendChild(cell);
+                cellsByResidue[i].push(cell);
+            });
+            addRow(method.name, track);
+        });
+        METHODS.forEach(function (method) {
+            var values = residues.map(function (r) { return r[method.key]; });
+            var top = maximum(values, method.key === "rmsd" ? 1 : 30);
+            addRow(method.name + " " + method.unit, barPlot(values, cellWidth, 36, function (i) {
+                return blockColour(residues[i][method.key + "_block"]);
+            }, top));
+        });
+        if (ensemble) {
+            METHODS.forEach(function (method) {
+                var values = residues.map(function (r) { return r[method.key + "_neq"]; });
+                addRow("Neq " + method.name, barPlot(values, cellWidth, 36, function (i) {
+                    return neqColour(values[i], neqTop);
+                }, neqTop));
+            });
+        }
+        strip.appendChild(rows);
+        body.appendChild(strip);
+        rows.addEventListener("mouseover", function (event) {
+            var cell = event.target.closest("[data-i]");
+            if (cell) {
+                hover(Number(cell.dataset.i), "tracks");
+            }
+        });
+        rows.addEventListener("mouseleave", function () {
+            hover(null, "tracks");
+        });
+
+        if (page.pictures.length > 0) {
+            body.appendChild(make("h2", null, "Block map and logo of the " + page.models_word));
+            var pictures = make("div", "mv-pictures");
+            page.pictures.forEach(function (picture) {
+                var image = make("img");
+                image.src = picture.file;
+                image.alt = picture.name;
+                image.loading = "lazy";
+                pictures.appendChild(image);
+            });
+            body.appendChild(pictures);
+        }
+
+        function residueText(i) {
+            var r = residues[i];
+            var parts = [(r.label || "(no coordinates)") + " " + r.aa];
+            METHODS.forEach(function (method) {
+                var text = method.name + " " + r[method.key + "_block"];
+                if (r[method.key] !== null) {
+                    text += " " + formatNumber(r[method.key], method.decimals) + " " + method.unit;
+                }
+                if (ensemble) {
+                    text += " (Neq " + formatNumber(r[method.key + "_neq"], 3) + ")";
+                }
+                parts.push(text);
+            });
+            return "#" + (i + 1) + ": " + parts.join(" \u00b7 ");
+        }
+
+        function residueColour(i) {
+            var r = residues[i];
+            if (state.colouring === "rmsd" || state.colouring === "rmsda") {
+                return blockColour(r[state.colouring + "_block"]);
+            }
+            return neqColour(r[state.colouring.slice(4) + "_neq"], neqTop);
+        }
+        report.residueColour = residueColour;
+
+        // Highlights residue i (null: none) in both views and shows its values.
+        function hover(i, from) {
+            if (state.hovered !== null && cellsByResidue[state.hovered]) {
+                cellsByResidue[state.hovered].forEach(function (cell) {
+                    cell.classList.remove("mv-hover");
+                });
+            }
+            state.hovered = i;
+            state.hoveredFrom = i === null ? null : from;
+            if (i !== null) {
+                cellsByResidue[i].forEach(function (cell) {
+                    cell.classList.add("mv-hover");
+                });
+                info.textContent = residueText(i);
+                if (from !== "tracks" && cellsByResidue[i][0].scrollIntoView) {
+                    var box = cellsByResidue[i][0];
+                    strip.scrollLeft = box.offsetLeft - strip.clientWidth / 2;
+                }
+            }
+            markIn3d(i);
+        }
+        report.hover = hover;
+
+        // The 3D view: one model at a time, cartoon, coloured per residue (the structure
+        // numbers residues 1..n in sequence order).
+        function markIn3d(i) {
+            var viewer = state.viewer;
+            if (!viewer) {
+                return;
+            }
+            viewer.removeAllShapes();
+            if (i !== null && state.model) {
+                var atoms = state.model.selectedAtoms({ resi: i + 1, atom: "CA" });
+                if (atoms.length > 0) {
+                    viewer.addSphere({
+                        center: { x: atoms[0].x, y: atoms[0].y, z: atoms[0].z },
+                        radius: 1.6, color: "#ffd400", opacity: 0.85
+                    });
+                }
+            }
+            viewer.render();
+        }
+
+        function styleStructure() {
+            var viewer = state.viewer;
+            viewer.setStyle({}, {
+                cartoon: {
+                    colorfunc: function (atom) { return residueColour(atom.resi - 1); },
+                    thickness: 0.6
+                }
+            });
+            viewer.render();
+        }
+
+        function setColouring(key) {
+            state.colouring = key;
+            neqLegend.hidden = key.indexOf("neq") !== 0;
+            document.body.dataset.colouring = key;
+            if (state.viewer) {
+                styleStructure();
+            }
+        }
+        report.setColouring = setColouring;
+
+        function showStructure(k) {
+            var viewer = state.viewer;
+            state.structure = k;
+            viewer.removeAllModels();
+            state.model = viewer.addModel(page.structures[k].pdb, "pdb");
+            styleStructure();
+            viewer.zoomTo();
+            markIn3d(state.hovered);
+        }
+        report.showStructure = showStructure;
+
+        if (page.structures.length > 0 && window.$3Dmol) {
+            var viewer = window.$3Dmol.createViewer(viewerBox, {
+                backgroundColor: "white", antialias: true
+            });
+            state.viewer = viewer;
+            report.viewer = viewer;
+            viewer.setHoverable({}, true, function (atom) {
+                hover(atom.resi - 1, "structure");
+            }, function () {
+                hover(null, "structure");
+            });
+            viewer.setHoverDuration(50);
+            showStructure(0);
+        } else {
+            viewerBox.appendChild(make("p", "mv-muted", "No coordinates to show."));
+        }
+        document.body.dataset.colouring = state.colouring;
+        document.body.dataset.ready = "chain";
+    }
+
+    function start() {
+        try {
+            var index = readJson("mirvox-index");
+            if (index) {
+                renderIndex(index);
+                return;
+            }
+            var data = readJson("mirvox-data");
+            if (data) {
+                renderChain(data, readJson("mirvox-page"));
+            }
+        } catch (error) {
+            document.body.appendChild(make("p", "mv-error", "The page could not be drawn: " + error));
+            throw error;
+        }
+    }
+
+    start();
+})();
