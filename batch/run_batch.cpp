@@ -179,14 +179,16 @@ std::string command_line(int argc, char** argv) {
     return line;
 }
 
-// The file's rows of the report: its chain pages, its skipped chains, or the file alone when
-// it failed or has no chain.
+// The file's rows of the report: its chain pages and its skipped chains, or the file alone
+// when it failed or found no chain.
 void add_report_rows(Report_writer& report, const File_result& result) {
     for (const Report_chain& chain : result.report_chains) {
         report.add_chain(chain, result.message);
     }
+    // A skipped chain of a file without any assigned chain carries the file's status.
+    const std::string status = result.report_chains.empty() ? result.status : status_skipped;
     for (const auto& skipped : result.skipped_chains) {
-        report.add_row(result.path, skipped.first, 0, status_skipped, skipped.second);
+        report.add_row(result.path, skipped.first, 0, status, skipped.second);
     }
     if (result.report_chains.empty() && result.skipped_chains.empty()) {
         report.add_row(result.path, std::string(), 0, result.status, result.message);

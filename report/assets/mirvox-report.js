@@ -514,6 +514,12 @@
             state.structure = k;
             viewer.removeAllModels();
             state.model = viewer.addModel(page.structures[k].pdb, "pdb");
+            // Hovering is set per atom, so for the atoms of each new model.
+            viewer.setHoverable({}, true, function (atom) {
+                hover(atom.resi - 1, "structure");
+            }, function () {
+                hover(null, "structure");
+            });
             styleStructure();
             viewer.zoomTo();
             markIn3d(state.hovered);
@@ -526,11 +532,6 @@
             });
             state.viewer = viewer;
             report.viewer = viewer;
-            viewer.setHoverable({}, true, function (atom) {
-                hover(atom.resi - 1, "structure");
-            }, function () {
-                hover(null, "structure");
-            });
             viewer.setHoverDuration(50);
             showStructure(0);
         } else {

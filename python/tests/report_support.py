@@ -1,0 +1,38 @@
+# SPDX-License-Identifier: MIT
+"""Reading the HTML reports back: the JSON embedded in a page, with numbers kept as the text
+the page holds, so they compare with the tables digit for digit."""
+
+import json
+import re
+from pathlib import Path
+
+SCRIPT = re.compile(
+    r'<script type="application/json" id="(?P<id>[a-z-]+)">(?P<text>.*?)</script>', re.S
+)
+
+
+def embedded(page):
+    """{script id: parsed JSON} of a report page; numbers as their text."""
+    text = Path(page).read_text(encoding="utf-8")
+    return {
+        m.group("id"): json.loads(m.group("text"), parse_float=str, parse_int=str)
+        for m in SCRIPT.finditer(text)
+    }
+
+
+def chain_pages(folder):
+    """{(file, chain): (page path, its data)} of every chain page of a report folder."""
+    pages = {}
+    for page in sorted(Path(folder).glob("*.html")):
+        if page.name == "index.html":
+            continue
+        data = embedded(page)["mirvox-data"]
+        pages[(data["file"], data["chain"])] = (page, data)
+    return pages
+
+
+def table_rows(path):
+    """The rows of a tab-separated table as dicts of its header."""
+    lines = Path(path).read_text(encoding="utf-8").splitlines()
+    header = lines[0].split("\t")
+    return [dict(zip(header, line.split("\t"))) for line in lines[1:]]

@@ -1,0 +1,167 @@
+# SPDX-License-Identifier: MIT
+"""mirvox-batch --report: the data each chain page embeds equals the run's tables, names
+stay text and page names stay clean, and a folder that cannot be made is a usage error."""
+
+import shutil
+import subprocess
+from collections import defaultdict
+from pathlib import Path
+
+import pytest
+
+from conftest import BATCH, SHARED_DIR, need
+from report_support import chain_pages, embedded, table_rows
+
+# A crystal structure, NMR ensembles (2lfu, 1lcd with DNA chains skipped), insertion codes,
+# seven chains, a CA-only file without any assignable chain and no SEQRES.
+CORPUS = ["1ubi.pdb", "2lfu.pdb", "1lcd.pdb", "1orc.pdb", "1tii.pdb", "pdb1gdr.ent", "il2.pdb",
+          "2n0n_m1.pdb"]
+
+
+def batch_report(folder, paths, *options):
+    need(BATCH, "mirvox-batch")
+    folder = Path(folder)
+    run = subprocess.run(
+        [BATCH, "-q", "-j", "2", "-o", str(folder / "out"), "--counts", str(folder / "out"),
+         "--report", str(folder / "report"), *options, *map(str, paths)],
+        capture_output=True, text=True,
+    )
+    return run
+
+
+@pytest.fixture(scope="module")
+def corpus_report(tmp_path_factory):
+    paths = [SHARED_DIR / "pdb" / name for name in CORPUS]
+    if not all(p.exists() for p in paths):
+        pytest.skip("the real PDB files of ../shared/pdb are missing")
+    folder = tmp_path_factory.mktemp("report")
+    run = batch_report(folder, paths, "--all-models")
+    assert run.returncode in (0, 1), run.stderr
+    return folder
+
+
+def test_page_data_equals_the_tables(corpus_report):
+    rows = table_rows(corpus_report / "out.tsv")
+    counts = table_rows(corpus_report / "out.counts.tsv")
+    pages = chain_pages(corpus_report / "report")
+    by_chain = defaultdict(list)
+    for row in rows:
+        by_chain[(row["file"], row["chain"])].append(row)
+    # every assigned chain has its page, and nothing else has one
+    assert set(pages) == set(by_chain)
+    for key, (page, data) in pages.items():
+        models = {row["model"] for row in by_chain[key]}
+        shown = [row for row in by_chain[key] if row["model"] == data["model"]]
+        assert data["model"] == min(models, key=int)
+        assert len(data["residues"]) == len(shown), page
+        for residue, row in zip(data["residues"], shown):
+            assert residue["label"] == row["residue"]
+            assert residue["aa"] == row["aa"]
+            assert residue["rmsd_block"] == row["rmsd_pb"]
+            assert residue["rmsda_block"] == row["rmsda_pb"]
+            # the same digits, null where the table is empty
+            assert residue["rmsd"] == (row["rmsd"] or None)
+            assert residue["rmsda"] == (row["rmsda"] or None)
+        ensemble = len(models) > 1
+        assert all(("rmsd_neq" in r) == ensemble for r in data["residues"]), page
+        if not ensemble:
+            continue
+        for method in ("RMSD", "RMSDA"):
+            neq = [c for c in counts if (c["file"], c["chain"], c["method"]) == (*key, method)]
+            assert len(neq) == len(data["residues"])
+            for residue, row in zip(data["residues"], neq):
+                assert residue["label"] == row["residue"] or not residue["label"]
+                expected = None if row["Neq"] == "NA" else row["Neq"]
+                assert residue[method.lower() + "_neq"] == expected
+            for picture in ("map", "logo"):
+                assert (page.parent / f"{page.stem}.{method}.{picture}.svg").is_file()
+
+
+def test_index_lists_every_file_and_chain(corpus_report):
+    index = embedded(corpus_report / "report" / "index.html")["mirvox-index"]
+    summary = table_rows(corpus_report / "out.summary.tsv")
+    rows = index["rows"]
+    assert index["counts"]["files"] == str(len(summary))
+    assert {r["file"] for r in rows} == {s["file"] for s in summary}
+    pages = {r["page"] for r in rows if r["page"]}
+    assert pages == {p.name for p, _ in chain_pages(corpus_report / "report").values()}
+    # a file without an assigned chain shows its status on its rows; a skipped chain of a file
+    # with assigned chains is "skipped"
+    status = {s["file"]: s["status"] for s in summary}
+    for r in rows:
+        assert r["status"] in ("ok", "skipped") if status[r["file"]] == "ok" else (
+            r["status"] == status[r["file"]])
+    skipped = sum(int(s["chains_skipped"]) for s in summary)
+    assert len([r for r in rows if r["chain"] and not r["page"]]) == skipped
+    for r in rows:
+        if r["m"] is not None:
+            assert abs(float(r["m"]) + float(r["d"]) + float(r["other"]) - 100) < 0.2
+
+
+def test_assets_are_written_with_the_viewer_licence(corpus_report):
+    assets = corpus_report / "report" / "assets"
+    names = {p.name for p in assets.iterdir()}
+    assert names == {"3Dmol-min.js", "3Dmol.LICENSE.txt", "mirvox-report.js",
+                     "mirvox-report.css"}
+    assert "BSD" in (assets / "3Dmol.LICENSE.txt").read_text()
+    # the pages fetch nothing: every script and style is a relative path into assets/
+    for page in (corpus_report / "report").glob("*.html"):
+        text = page.read_text()
+        assert "http:" not in text.replace("http://www.w3.org", "")
+        assert "https:" not in text
+
+
+def test_hostile_and_clashing_names(tmp_path):
+    source = SHARED_DIR / "pdb" / "1ubi.pdb"
+    if not source.exists():
+        pytest.skip("the real PDB files of ../shared/pdb are missing")
+    names = ["a<b>&\"c'.pdb", "a_b__c_.pdb", "A_B__C_.pdb", "<img src=x onerror=alert(1)>.pdb"]
+    for n, name in enumerate(names):
+        (tmp_path / f"d{n}").mkdir()
+        shutil.copy(source, tmp_path / f"d{n}" / name)
+    paths = [tmp_path / f"d{n}" / name for n, name in enumerate(names)]
+    run = batch_report(tmp_path, paths)
+    assert run.returncode == 0, run.stderr
+    pages = chain_pages(tmp_path / "report")
+    assert sorted(data["file"] for _, data in pages.values()) == sorted(map(str, paths))
+    files = [page.name for page, _ in pages.values()]
+    # four pages, no two of them the same file even where case is ignored
+    assert len({f.lower() for f in files}) == 4
+    for page, data in pages.values():
+        assert set(page.name) <= set("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                     "0123456789.-_")
+        text = page.read_text()
+        # the name appears only escaped: in the title as character references, in the JSON
+        # with \u003c and the like
+        assert "<b>" not in text and "<img" not in text
+        title = text.split("<title>")[1].split("</title>")[0]
+        assert "<" not in title and '"' not in title and "'" not in title
+
+
+def test_report_folder_that_cannot_be_made_is_a_usage_error(tmp_path):
+    need(BATCH, "mirvox-batch")
+    source = SHARED_DIR / "pdb" / "1ubi.pdb"
+    blocker = tmp_path / "file"
+    blocker.write_text("")
+    run = subprocess.run(
+        [BATCH, "-q", "-o", str(tmp_path / "out"), "--report", str(blocker / "report"),
+         str(source)],
+        capture_output=True, text=True,
+    )
+    assert run.returncode == 2
+    assert run.stderr == f"mirvox-batch: cannot create {blocker / 'report'}\n"
+
+
+def test_runs_without_report_are_unchanged(tmp_path):
+    source = SHARED_DIR / "pdb" / "2lfu.pdb"
+    if not source.exists():
+        pytest.skip("the real PDB files of ../shared/pdb are missing")
+    need(BATCH, "mirvox-batch")
+    outputs = []
+    for name, extra in (("plain", []), ("report", ["--report", str(tmp_path / "r")])):
+        prefix = tmp_path / name
+        subprocess.run([BATCH, "-q", "--all-models", "-o", str(prefix), "--counts", str(prefix),
+                        *extra, str(source)], check=True, capture_output=True)
+        outputs.append([(prefix.parent / (name + ext)).read_bytes()
+                        for ext in (".fasta", ".tsv", ".summary.tsv", ".counts.tsv")])
+    assert outputs[0] == outputs[1]

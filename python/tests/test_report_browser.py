@@ -1,0 +1,266 @@
+# SPDX-License-Identifier: MIT
+"""The HTML report in a real browser: Debian's chromium, headless, with software WebGL, driven
+by Selenium. Pages open from file:// with name resolution off, so nothing can be fetched.
+One screenshot per page type is kept in MIRVOX_TEST_ARTEFACTS (not compared to anything).
+
+Skipped when chromium, chromedriver or Selenium is missing."""
+
+import io
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+import pytest
+
+from conftest import BATCH, SHARED_DIR, need
+from report_support import chain_pages, embedded, table_rows
+
+CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
+CHROMEDRIVER = shutil.which("chromedriver") or "/usr/bin/chromedriver"
+ARTEFACTS = Path(os.environ.get("MIRVOX_TEST_ARTEFACTS", tempfile.gettempdir()))
+HOSTILE = "a<b>&\"c'.pdb"
+
+
+@pytest.fixture(scope="module")
+def browser():
+    try:
+        from selenium import webdriver
+        from selenium.webdriver.chrome.service import Service
+    except ImportError:
+        pytest.skip("selenium not installed")
+    if not (Path(CHROMIUM).exists() and Path(CHROMEDRIVER).exists()):
+        pytest.skip("chromium or chromedriver not installed")
+    profile = tempfile.mkdtemp(prefix="mirvox-chromium-")
+    options = webdriver.ChromeOptions()
+    options.binary_location = CHROMIUM
+    for argument in ("--headless=new", "--no-sandbox", "--disable-gpu",
+                     "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+                     "--disable-background-networking", "--disable-component-update",
+                     "--disable-sync", "--no-first-run", "--disable-dev-shm-usage",
+                     "--window-size=1280,1400", "--host-resolver-rules=MAP * ~NOTFOUND",
+                     f"--user-data-dir={profile}"):
+        options.add_argument(argument)
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+    yield driver
+    driver.quit()
+    shutil.rmtree(profile, ignore_errors=True)
+
+
+def open_page(driver, path, ready):
+    driver.get(Path(path).resolve().as_uri())
+    deadline = time.time() + 30
+    while driver.execute_script("return document.body && document.body.dataset.ready") != ready:
+        assert time.time() < deadline, f"{path} not drawn"
+        time.sleep(0.05)
+
+
+def console_errors(driver):
+    return [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+
+
+def only_local_resources(driver):
+    urls = driver.execute_script(
+        "return performance.getEntriesByType('resource').map(e => e.name)")
+    return all(url.startswith("file://") for url in urls)
+
+
+def picture(png):
+    from PIL import Image
+
+    return Image.open(io.BytesIO(png)).convert("RGB")
+
+
+def painted_share(image):
+    """Share of the pixels that are not the white background."""
+    pixels = list(image.getdata())
+    return sum(1 for p in pixels if p != (255, 255, 255)) / len(pixels)
+
+
+def wait_for(driver, script, timeout=10):
+    deadline = time.time() + timeout
+    while not driver.execute_script(script):
+        assert time.time() < deadline, script
+        time.sleep(0.05)
+
+
+@pytest.fixture(scope="module")
+def batch_report(tmp_path_factory):
+    need(BATCH, "mirvox-batch")
+    files = [SHARED_DIR / "pdb" / name for name in ("1ubi.pdb", "2lfu.pdb", "1tii.pdb",
+                                                    "pdb1gdr.ent")]
+    if not all(f.exists() for f in files):
+        pytest.skip("the real PDB files of ../shared/pdb are missing")
+    folder = tmp_path_factory.mktemp("browser")
+    (folder / "in").mkdir()
+    shutil.copy(files[0], folder / "in" / HOSTILE)
+    subprocess.run([BATCH, "-q", "-j", "2", "--all-models", "-o", str(folder / "out"),
+                    "--report", str(folder / "report"), *map(str, files),
+                    str(folder / "in" / HOSTILE)], capture_output=True)
+    return folder
+
+
+def check_chain_page(driver, page, data, rows, interact=False, screenshot=None):
+    """The checks every chain page passes: drawn without errors or fetches, one track cell
+    per residue with the table's block, a painted 3D view; with interact, hover both ways and
+    the method toggle."""
+    open_page(driver, page, "chain")
+    assert console_errors(driver) == []
+    assert only_local_resources(driver)
+    for method, column in (("rmsd", "rmsd_pb"), ("rmsda", "rmsda_pb")):
+        blocks = driver.execute_script(
+            "return Array.from(document.querySelectorAll("
+            f"'.mv-blocks[data-method={method}] .mv-cell'), c => c.dataset.block)")
+        assert blocks == [row[column] for row in rows]
+    viewer = driver.find_element("id", "mv-viewer")
+    before = picture(viewer.screenshot_as_png)
+    assert painted_share(before) > 0.02
+    assert len(set(before.getdata())) > 20  # shaded cartoon in several block colours
+    if not interact:
+        assert console_errors(driver) == []
+        return
+
+    # hover in the tracks: the values are shown, the cell marked and a marker drawn in 3D
+    from selenium.webdriver.common.action_chains import ActionChains
+
+    assigned = [i for i, r in enumerate(data["residues"]) if r["rmsd_block"] != "Z"]
+    target = assigned[len(assigned) // 2]
+    cell = driver.find_elements("css selector", ".mv-blocks[data-method=rmsd] .mv-cell")[target]
+    driver.execute_script("arguments[0].scrollIntoView({inline: 'center'})", cell)
+    ActionChains(driver).move_to_element(cell).perform()
+    wait_for(driver, f"return mirvoxReport.state.hovered === {target}")
+    info = driver.find_element("id", "mv-info").text
+    residue = data["residues"][target]
+    assert residue["label"] in info and residue["rmsd"] in info
+    assert "mv-hover" in cell.get_attribute("class")
+    centre = driver.execute_script(
+        "const s = mirvoxReport.viewer.shapes; return s.length === 1 ? "
+        "[s[0].boundingSphere.center.x, s[0].boundingSphere.center.y,"
+        " s[0].boundingSphere.center.z] : null")
+    ca = driver.execute_script(
+        f"const a = mirvoxReport.state.model.selectedAtoms({{resi: {target + 1}, atom: 'CA'}})[0];"
+        "return [a.x, a.y, a.z]")
+    assert centre is not None and max(abs(a - b) for a, b in zip(centre, ca)) < 0.01
+
+    # hover in the 3D view: the pointer is moved over a spot where the viewer's own picking
+    # finds the cartoon, and the tracks then mark the residue found there
+    driver.execute_script("mirvoxReport.hover(null)")
+    point = driver.execute_script(
+        "const v = mirvoxReport.viewer;"
+        "for (let y = 0.05; y < 1; y += 0.05) for (let x = 0.05; x < 1; x += 0.05) {"
+        "  const hit = v.targetedObjects(2 * x - 1, 1 - 2 * y, v.hoverables);"
+        "  if (hit.length) return [x * v.WIDTH, y * v.HEIGHT, hit[0].clickable.resi - 1];"
+        "} return null;")
+    assert point is not None
+    size = viewer.size
+    ActionChains(driver).move_to_element_with_offset(
+        viewer, int(point[0] - size["width"] / 2), int(point[1] - size["height"] / 2)).perform()
+    wait_for(driver, "return mirvoxReport.state.hoveredFrom === 'structure'")
+    hovered = driver.execute_script("return mirvoxReport.state.hovered")
+    assert abs(hovered - point[2]) <= 1  # the pointer lands within a pixel of the spot
+    marked_cells = driver.find_elements("css selector", ".mv-blocks .mv-cell.mv-hover")
+    assert {c.get_attribute("data-i") for c in marked_cells} == {str(hovered)}
+
+    # the method toggle recolours the structure by the other method's blocks
+    differing = [i for i, r in enumerate(data["residues"])
+                 if r["rmsd_block"] != r["rmsda_block"]]
+    colours = "return %s.map(i => mirvoxReport.residueColour(i))" % differing
+    driver.execute_script("mirvoxReport.hover(null)")
+    plain = picture(viewer.screenshot_as_png)
+    by_rmsd = driver.execute_script(colours)
+    driver.find_element("id", "mv-colour-rmsda").click()
+    assert driver.execute_script("return document.body.dataset.colouring") == "rmsda"
+    by_rmsda = driver.execute_script(colours)
+    assert all(a != b for a, b in zip(by_rmsd, by_rmsda))
+    if differing:
+        assert picture(viewer.screenshot_as_png) != plain
+    driver.find_element("id", "mv-colour-rmsd").click()
+    if screenshot:
+        driver.save_screenshot(str(ARTEFACTS / screenshot))
+    assert console_errors(driver) == []
+
+
+def test_every_chain_page_of_the_batch_report(browser, batch_report):
+    ARTEFACTS.mkdir(parents=True, exist_ok=True)
+    rows = table_rows(batch_report / "out.tsv")
+    for (file, chain), (page, data) in chain_pages(batch_report / "report").items():
+        shown = [r for r in rows if (r["file"], r["chain"], r["model"]) ==
+                 (file, chain, data["model"])]
+        interact = "1ubi" in file or "2lfu" in file
+        name = "report-ensemble-page.png" if "2lfu" in file else None
+        check_chain_page(browser, page, data, shown, interact, name)
+
+
+def test_ensemble_page_colours_by_neq(browser, batch_report):
+    pages = chain_pages(batch_report / "report")
+    page, data = next(v for k, v in pages.items() if "2lfu" in k[0])
+    open_page(browser, page, "chain")
+    legend = browser.find_element("id", "mv-neq-legend")
+    assert not legend.is_displayed()
+    browser.find_element("id", "mv-colour-neq_rmsd").click()
+    assert legend.is_displayed()
+    # Neq 1 is blue, the largest Neq red
+    neq = [(float(r["rmsd_neq"]), i) for i, r in enumerate(data["residues"]) if r["rmsd_neq"]]
+    low = min(neq)[1]
+    high = max(neq)[1]
+    assert browser.execute_script(f"return mirvoxReport.residueColour({low})") == \
+        "rgb(44,95,184)"
+    assert browser.execute_script(f"return mirvoxReport.residueColour({high})") == \
+        "rgb(198,40,40)"
+    images = browser.find_elements("css selector", ".mv-pictures img")
+    assert len(images) == 4
+    assert all(browser.execute_script("return arguments[0].naturalWidth", i) > 0
+               for i in images)
+    assert console_errors(browser) == []
+
+
+def test_index_filters_and_sorts(browser, batch_report):
+    index = embedded(batch_report / "report" / "index.html")["mirvox-index"]
+    open_page(browser, batch_report / "report" / "index.html", "index")
+    assert console_errors(browser) == []
+    assert only_local_resources(browser)
+    browser.save_screenshot(str(ARTEFACTS / "report-index.png"))
+    rows = browser.find_elements("css selector", "#mv-index tbody tr")
+    assert len(rows) == len(index["rows"])
+    box = browser.find_element("id", "mv-filter")
+    for typed, expected in (("1tii", lambda r: "1tii" in r["file"]),
+                            ("2LFU", lambda r: "2lfu" in r["file"]),
+                            ("no_chain", lambda r: r["status"] == "no_chain"),
+                            ("1tii c", lambda r: "1tii" in r["file"] and r["chain"] == "C"),
+                            ("", lambda r: True)):
+        box.clear()
+        box.send_keys(typed)
+        if not typed:
+            browser.execute_script("arguments[0].dispatchEvent(new Event('input'))", box)
+        shown = browser.execute_script(
+            "return Array.from(document.querySelectorAll('#mv-index tbody tr'))"
+            ".filter(r => !r.hidden).length")
+        assert shown == len([r for r in index["rows"] if expected(r)]), typed
+    # a click on "length" sorts the rows by length, rows without one last
+    browser.find_element("css selector", "th[data-key=length]").click()
+    lengths = browser.execute_script(
+        "return Array.from(document.querySelectorAll('#mv-index tbody tr'),"
+        " r => r.children[3].textContent)")
+    numbers = [int(x) for x in lengths if x]
+    assert numbers == sorted(numbers)
+    assert lengths[len(numbers):] == [""] * (len(lengths) - len(numbers))
+
+
+def test_hostile_file_name_shows_as_text(browser, batch_report):
+    pages = chain_pages(batch_report / "report")
+    page, data = next(v for k, v in pages.items() if k[0].endswith(HOSTILE))
+    open_page(browser, page, "chain")
+    assert console_errors(browser) == []
+    assert browser.title == f"{HOSTILE} chain A"
+    assert browser.find_element("tag name", "h1").text == f"{HOSTILE} chain A"
+    assert browser.find_element("css selector", ".mv-file-name").text == data["file"]
+    # no element came out of the name
+    assert browser.execute_script("return document.querySelectorAll('b').length") == 0
+    open_page(browser, batch_report / "report" / "index.html", "index")
+    cells = browser.find_elements("css selector", "#mv-index td.mv-file")
+    assert data["file"] in [c.text for c in cells]
+    assert browser.execute_script("return document.querySelectorAll('td b').length") == 0
