@@ -15,7 +15,7 @@ from __future__ import annotations
 import argparse
 import sys
 import warnings
-from typing import List, Optional, Sequence
+from typing import List, Optional, Sequence, Tuple
 
 PROGRAM = "mirvox-traj"
 
@@ -41,6 +41,8 @@ msg_failed = "failed: {reason}"
 msg_done = "{frames} frames, {chains} chain(s), {residues} residues assigned"
 msg_cluster = "cluster {n}: {size} frames ({share:.1f} %), medoid frame {frame} at {time} ps"
 msg_cluster_sample = "clustered an evenly spaced sample of {sample} of the {frames} frames"
+msg_cannot_create = "cannot create {path}"
+msg_report_title = "mirvox-traj report"
 
 
 class Failure(Exception):
@@ -88,6 +90,10 @@ def _parser() -> argparse.ArgumentParser:
                         help="group the frames into K clusters by their blocks")
     parser.add_argument("--npz", action="store_true",
                         help="NumPy file with the index and distance arrays")
+    parser.add_argument("--report", metavar="DIR",
+                        help="HTML report in folder DIR: a page per chain with its blocks, "
+                        "Neq, pictures and a 3D view of the first frame or of each cluster's "
+                        "medoid (opens from disk, no network needed)")
     parser.add_argument("--chunk", type=int, metavar="N",
                         help="frames read per chunk (default: about 4 MB of coordinates)")
     return parser
@@ -213,11 +219,12 @@ def fasta_records(pb, frame_files: Sequence[str], first: int, stop: int) -> str:
 
 
 def write_outputs(pb, prefix: str, frame_files: Sequence[str], file_label: str,
-                  svg: bool, npz: bool) -> List[str]:
+                  svg: bool, npz: bool, report_parts: Optional[dict] = None) -> List[str]:
     """Writes PREFIX.fasta, PREFIX.counts.tsv and, when asked, the pictures and PREFIX.npz.
 
     The counts rows come from the library's ensemble writer, which draws the pictures only when
-    they are asked for (a map of every frame is large).
+    they are asked for (a map of every frame is large). When ``report_parts`` is a dict, it
+    receives per (chain name, method) the counts rows and the two pictures for the report.
     """
     import numpy as np
 
@@ -238,9 +245,12 @@ def write_outputs(pb, prefix: str, frame_files: Sequence[str], file_label: str,
             index = np.ascontiguousarray(pb.results[f"{m}_index"][:, chain.columns])
             keys = [str(k) for k in range(len(chain.labels))]
             rows, map_svg, logo_svg = _core.ensemble_text(
-                file_label, chain.name, m.upper(), keys, chain.labels, chain.sequence, index, svg
+                file_label, chain.name, m.upper(), keys, chain.labels, chain.sequence, index,
+                svg or report_parts is not None
             )
             counts.append(rows)
+            if report_parts is not None:
+                report_parts[(chain.name, m)] = (rows, map_svg, logo_svg)
             if not svg:
                 continue
             stem = f"{prefix}.{file_name_part(chain.name)}.{m.upper()}"
@@ -277,8 +287,9 @@ def _write_npz(pb, path: str) -> None:
         raise Failure(msg_cannot_write.format(path=path, reason=error.strerror or str(error)))
 
 
-def _cluster(pb, universe, atoms, prefix: str, k: int) -> List[str]:
-    """Clusters the frames, writes PREFIX.clusters.tsv and the medoids; returns the summary."""
+def _cluster(pb, universe, atoms, prefix: str, k: int) -> Tuple[List[str], List[int]]:
+    """Clusters the frames, writes PREFIX.clusters.tsv and the medoids; returns the summary
+    lines and each cluster's medoid (its row in the results)."""
     import numpy as np
 
     import mirvox
@@ -308,7 +319,47 @@ def _cluster(pb, universe, atoms, prefix: str, k: int) -> List[str]:
         size = int(np.count_nonzero(clustering.labels == n))
         lines.append(msg_cluster.format(n=n, size=size, share=100.0 * size / n_frames,
                                         frame=frame, time=time_text(results.times[medoid])))
-    return lines
+    return lines, [int(m) for m in clustering.medoids]
+
+
+def write_report(pb, writer, label: str, parts: dict, shown: Sequence[Tuple[str, int]],
+                 message: str = "") -> None:
+    """Adds one page per chain of the selection to the report and writes its index.
+
+    ``shown`` names the structures of the 3D view with their rows in the results (the first
+    frame, or each cluster's medoid); the blocks and distances are those of the first. Neq is
+    the counts table's, over every frame.
+    """
+    import numpy as np
+
+    from mirvox import _core
+    from mirvox.report import neq_column, residue_entries
+
+    results = pb.results
+    first = shown[0][1]
+    universe = pb.atomgroup.universe
+    backbones = []
+    for _, row in shown:
+        universe.trajectory[int(results.frames[row])]
+        backbones.append(universe.atoms.positions.astype(np.float64))
+    for chain in pb.chains:
+        index = {m: None if results[f"{m}_index"] is None
+                 else results[f"{m}_index"][first, chain.columns] for m in ("rmsd", "rmsda")}
+        distance = {m: None if results[m] is None else results[m][first, chain.columns]
+                    for m in ("rmsd", "rmsda")}
+        neq = {m: neq_column(parts[(chain.name, m)][0]) for m in pb.methods}
+        residues = residue_entries(chain.labels, chain.sequence, index, distance, neq)
+        structures = [(name, _core.backbone_pdb(chain.sequence, positions[chain.atoms]))
+                      for (name, _), positions in zip(shown, backbones)]
+        pictures = []
+        for m in pb.methods:
+            _, map_svg, logo_svg = parts[(chain.name, m)]
+            pictures += [(f".{m.upper()}.map.svg", map_svg), (f".{m.upper()}.logo.svg", logo_svg)]
+        writer.add_chain(label, chain.name, int(results.frames[first]), len(results.frames),
+                         True, True, residues, structures, pictures, message)
+    n = len(pb.chains)
+    if not writer.finish(1, 1, 0, 0, n, 0):
+        raise Failure(msg_cannot_write.format(path=writer.failed, reason="write failed"))
 
 
 def run(argv: Optional[Sequence[str]] = None) -> int:
@@ -320,9 +371,20 @@ def run(argv: Optional[Sequence[str]] = None) -> int:
 
     universe = _universe(args.topology, args.trajectory)
     atoms = _selection(universe, args.select)
+    writer = None
+    if args.report is not None:
+        import shlex
+
+        from mirvox import _core
+
+        words = sys.argv[1:] if argv is None else list(argv)
+        command = " ".join([PROGRAM] + [shlex.quote(word) for word in words])
+        writer = _core.ReportWriter(args.report, msg_report_title, command)
+        if not writer.open():
+            raise Failure(msg_cannot_create.format(path=writer.failed), 2)
     try:
         pb = ProteinBlocks(atoms, method=args.method, threads=args.threads,
-                           chunk_size=args.chunk, distances=args.npz)
+                           chunk_size=args.chunk, distances=args.npz or writer is not None)
     except ValueError:
         raise Failure(msg_no_backbone.format(sel=args.select))
     n_total = universe.trajectory.n_frames
@@ -342,12 +404,19 @@ def run(argv: Optional[Sequence[str]] = None) -> int:
     per_frame = frame_files(universe.trajectory, pb.results.frames) if args.trajectory else [
         args.topology] * len(pb.results.frames)
     label = ",".join(files)
-    write_outputs(pb, args.output, per_frame, label, args.svg, args.npz)
+    parts = {} if writer is not None else None
+    write_outputs(pb, args.output, per_frame, label, args.svg, args.npz, parts)
     print(msg_done.format(frames=len(pb.results.frames), chains=len(pb.chains),
                           residues=pb.n_residues), flush=True)
+    shown = [(f"frame {int(pb.results.frames[0])}", 0)] if len(pb.results.frames) else []
     if args.cluster is not None and len(pb.results.frames) > 0:
-        for line in _cluster(pb, universe, atoms, args.output, args.cluster):
+        lines, medoids = _cluster(pb, universe, atoms, args.output, args.cluster)
+        for line in lines:
             print(line, flush=True)
+        shown = [(f"cluster {n}: medoid frame {int(pb.results.frames[row])}", row)
+                 for n, row in enumerate(medoids, start=1)]
+    if writer is not None and shown:
+        write_report(pb, writer, label, parts, shown)
     if damage is not None:
         raise Failure(msg_damaged.format(file=damage.filename, reason=damage.reason,
                                          n=damage.frames_read))

@@ -26,6 +26,7 @@
 #include "foundation/Geometry_util/kabsch_rmsd.h"
 #include "foundation/report_tables.h"
 #include "python/src/assign_frames.h"
+#include "python/src/report_module.h"
 #include "tool/claster_motif_coordinates.h"
 
 namespace py = pybind11;
@@ -573,4 +574,5 @@ PYBIND11_MODULE(_core, m) {
           "The counts rows of one chain and method (as mirvox-batch --counts writes them), the\n"
           "block map SVG and the logo SVG (empty without pictures); one model per frame,\n"
           "255 = no block.");
+    add_report_bindings(m);
 }
