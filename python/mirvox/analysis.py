@@ -412,6 +412,70 @@ class ProteinBlocks(AnalysisBase):
             raise TrajectoryDamaged(damage[0], read, damage[1])
         return self
 
+    def _repr_html_(self) -> str:
+        """Per chain, the blocks of the first frame as coloured tracks, for notebooks."""
+        from mirvox.report import LETTERS, tracks_html
+
+        if getattr(self.results, "frames", None) is None or len(self.results.frames) == 0:
+            return f"<p>{type(self).__name__}: {self.n_residues} residues, not run</p>"
+        parts = []
+        for chain in self.chains:
+            strings = []
+            for m in ("rmsd", "rmsda"):
+                index = self.results[f"{m}_index"]
+                row = [] if index is None else index[0, chain.columns].tolist()
+                strings.append("".join(LETTERS[b] if b < 16 else "Z" for b in row) or
+                               "Z" * len(chain.labels))
+            title = (f"chain {chain.name}, frame {int(self.results.frames[0])} "
+                     f"(of {len(self.results.frames)} frames)")
+            parts.append(tracks_html(strings[0], strings[1], chain.sequence, title))
+        return "".join(parts)
+
+    def view(self, chain: Optional[str] = None, frame: int = 0, height: int = 900):
+        """The report page of one chain (default: the first) as a notebook display: its
+        blocks and distances in frame ``frame`` (a row of the results), Neq over every frame,
+        and the 3D view of that frame. Needs distances (``distances=True``) for the plots.
+
+        Returns an object a notebook shows (``_repr_html_``); its ``save(path)`` writes the
+        page as one HTML file.
+
+        Raises
+        ------
+        ValueError
+            Not run yet, an unknown chain or a frame out of range.
+        """
+        from mirvox import _core
+        from mirvox.report import HtmlView, number_text, residue_entries, standalone_page
+
+        results = self.results
+        if getattr(results, "frames", None) is None or len(results.frames) == 0:
+            raise ValueError("run() first: there are no frames to show")
+        chosen = self.chains[0] if chain is None else next(
+            (c for c in self.chains if c.name == chain), None)
+        if chosen is None:
+            raise ValueError(f"no chain {chain!r}; chains: "
+                             f"{', '.join(c.name for c in self.chains)}")
+        if not -len(results.frames) <= frame < len(results.frames):
+            raise ValueError(f"frame {frame} out of range: {len(results.frames)} frames")
+        columns = chosen.columns
+        index = {m: None if results[f"{m}_index"] is None else results[f"{m}_index"][frame,
+                                                                                     columns]
+                 for m in ("rmsd", "rmsda")}
+        distance = {m: None if results[m] is None else results[m][frame, columns]
+                    for m in ("rmsd", "rmsda")}
+        neq = {m: [number_text(v, 3) for v in results.neq[m][columns]] for m in self.methods}
+        residues = residue_entries(chosen.labels, chosen.sequence, index, distance, neq)
+        trajectory_frame = int(results.frames[frame])
+        universe = self.atomgroup.universe
+        universe.trajectory[trajectory_frame]
+        backbone = universe.atoms.positions[chosen.atoms].astype(np.float64)
+        structure = _core.backbone_pdb(chosen.sequence, backbone)
+        label = ",".join(trajectory_files(universe.trajectory))
+        page = _core.report_chain_page(label, chosen.name, trajectory_frame, len(results.frames),
+                                       True, True, residues,
+                                       [(f"frame {trajectory_frame}", structure)])
+        return HtmlView(standalone_page(page), height)
+
     def _conclude(self) -> None:
         results = self.results
         for m in ("rmsd", "rmsda"):

@@ -35,6 +35,12 @@ class Assignment:
     rmsd: np.ndarray = field(repr=False)
     rmsda: np.ndarray = field(repr=False)
 
+    def _repr_html_(self) -> str:
+        """The two block strings as coloured tracks, for notebooks."""
+        from mirvox.report import tracks_html
+
+        return tracks_html(self.rmsd_blocks, self.rmsda_blocks)
+
 
 @dataclass(frozen=True, eq=False)
 class Frames:

@@ -36,3 +36,29 @@ def table_rows(path):
     lines = Path(path).read_text(encoding="utf-8").splitlines()
     header = lines[0].split("\t")
     return [dict(zip(header, line.split("\t"))) for line in lines[1:]]
+
+
+def fasta_records(path):
+    """{header: letters} of a FASTA file."""
+    records = {}
+    header = None
+    for line in Path(path).read_text(encoding="utf-8").splitlines():
+        if line.startswith(">"):
+            header = line[1:]
+            records[header] = ""
+        else:
+            records[header] += line
+    return records
+
+
+def trajectory_report(folder, topology, *options):
+    """mirvox-traj with --report on a topology's own models, as a finished process."""
+    import subprocess
+    import sys
+
+    folder = Path(folder)
+    return subprocess.run(
+        [sys.executable, "-m", "mirvox.traj", "-q", "-s", str(topology), "-o",
+         str(folder / "t"), "--report", str(folder / "report"), *options],
+        capture_output=True, text=True,
+    )

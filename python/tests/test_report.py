@@ -10,7 +10,7 @@ from pathlib import Path
 import pytest
 
 from conftest import BATCH, SHARED_DIR, need
-from report_support import chain_pages, embedded, table_rows
+from report_support import chain_pages, embedded, fasta_records, table_rows, trajectory_report
 
 # A crystal structure, NMR ensembles (2lfu, 1lcd with DNA chains skipped), insertion codes,
 # seven chains, a CA-only file without any assignable chain and no SEQRES.
@@ -165,3 +165,87 @@ def test_runs_without_report_are_unchanged(tmp_path):
         outputs.append([(prefix.parent / (name + ext)).read_bytes()
                         for ext in (".fasta", ".tsv", ".summary.tsv", ".counts.tsv")])
     assert outputs[0] == outputs[1]
+
+
+@pytest.fixture(scope="module")
+def ensemble_trajectory(tmp_path_factory):
+    """mirvox-traj on the three models of an NMR entry, clustered in two, with a report."""
+    pytest.importorskip("MDAnalysis")
+    topology = SHARED_DIR / "pdb" / "2lfu.pdb"
+    if not topology.exists():
+        pytest.skip("the real PDB files of ../shared/pdb are missing")
+    folder = tmp_path_factory.mktemp("trajectory")
+    run = trajectory_report(folder, topology, "--cluster", "2")
+    assert run.returncode == 0, run.stderr
+    return folder, run
+
+
+def test_trajectory_page_equals_its_counts_and_records(ensemble_trajectory):
+    folder, run = ensemble_trajectory
+    (page, data), = chain_pages(folder / "report").values()
+    # the blocks shown are those of cluster 1's medoid
+    medoid = int(run.stdout.splitlines()[1].split("medoid frame ")[1].split()[0])
+    assert data["model"] == str(medoid)
+    records = fasta_records(folder / "t.fasta")
+    for method in ("RMSD", "RMSDA"):
+        header = next(h for h in records if f"|frame={medoid}|" in h and
+                      h.endswith(f"|chain=A|method={method}"))
+        assert "".join(r[method.lower() + "_block"] for r in data["residues"]) == records[header]
+        neq = [row["Neq"] for row in table_rows(folder / "t.counts.tsv")
+               if row["method"] == method]
+        assert [r[method.lower() + "_neq"] for r in data["residues"]] == [
+            None if n == "NA" else n for n in neq]
+        for kind in ("map", "logo"):
+            assert (folder / "report" / f"{page.stem}.{method}.{kind}.svg").is_file()
+    assert all((r["rmsd"] is None) == (r["rmsd_block"] == "Z") for r in data["residues"])
+    structures = embedded(page)["mirvox-page"]["structures"]
+    assert [s["name"].split(":")[0] for s in structures] == ["cluster 1", "cluster 2"]
+    # the 3D view numbers the residues in page order: a CA line per residue with coordinates
+    ca = [line for line in structures[0]["pdb"].splitlines() if line[12:16] == " CA "]
+    assert [int(line[22:26]) for line in ca] == list(range(1, len(data["residues"]) + 1))
+
+
+def test_trajectory_report_folder_that_cannot_be_made(tmp_path):
+    pytest.importorskip("MDAnalysis")
+    blocker = tmp_path / "file"
+    blocker.write_text("")
+    run = trajectory_report(blocker, SHARED_DIR / "pdb" / "1ubi.pdb")
+    assert run.returncode == 2
+    assert run.stderr == f"mirvox-traj: cannot create {blocker / 'report'}\n"
+
+
+def test_notebook_views_need_no_ipython(tmp_path):
+    pytest.importorskip("MDAnalysis")
+    source = SHARED_DIR / "pdb" / "2lfu.pdb"
+    script = (
+        "import sys\n"
+        "sys.modules['IPython'] = None\n"  # any import of IPython fails
+        "import MDAnalysis as mda, mirvox\n"
+        "from mirvox.analysis import ProteinBlocks\n"
+        f"chain = mirvox.read({str(source)!r})[0]\n"
+        "tracks = mirvox.assign(chain)._repr_html_()\n"
+        f"pb = ProteinBlocks(mda.Universe({str(source)!r}).select_atoms('protein')).run()\n"
+        "summary = pb._repr_html_()\n"
+        "view = pb.view(frame=1)\n"
+        f"view.save({str(tmp_path / 'view.html')!r})\n"
+        "print(tracks.count('background:'), summary.count('background:'))\n"
+        "print('srcdoc=' in view._repr_html_())\n"
+    )
+    import subprocess
+    import sys
+
+    run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    n = len(chain_sequence(source))
+    assert run.stdout.split() == [str(2 * n), str(2 * 160), "True"]
+    page = (tmp_path / "view.html").read_text()
+    # one file: no asset is referenced, the data is there
+    assert 'src="assets/' not in page and 'href="assets/' not in page
+    data = embedded(tmp_path / "view.html")["mirvox-data"]
+    assert data["model"] == "1" and len(data["residues"]) == 160
+
+
+def chain_sequence(source):
+    import mirvox
+
+    return mirvox.read(str(source))[0].sequence

@@ -17,7 +17,7 @@ from pathlib import Path
 import pytest
 
 from conftest import BATCH, SHARED_DIR, need
-from report_support import chain_pages, embedded, table_rows
+from report_support import chain_pages, embedded, fasta_records, table_rows, trajectory_report
 
 CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
 CHROMEDRIVER = shutil.which("chromedriver") or "/usr/bin/chromedriver"
@@ -264,3 +264,53 @@ def test_hostile_file_name_shows_as_text(browser, batch_report):
     cells = browser.find_elements("css selector", "#mv-index td.mv-file")
     assert data["file"] in [c.text for c in cells]
     assert browser.execute_script("return document.querySelectorAll('td b').length") == 0
+
+
+def test_trajectory_page_shows_each_medoid(browser, tmp_path):
+    pytest.importorskip("MDAnalysis")
+    topology = SHARED_DIR / "pdb" / "2lfu.pdb"
+    if not topology.exists():
+        pytest.skip("the real PDB files of ../shared/pdb are missing")
+    run = trajectory_report(tmp_path, topology, "--cluster", "2")
+    assert run.returncode == 0, run.stderr
+    (page, data), = chain_pages(tmp_path / "report").values()
+    records = fasta_records(tmp_path / "t.fasta")
+    shown = {}
+    for method, column in (("RMSD", "rmsd_pb"), ("RMSDA", "rmsda_pb")):
+        header = next(h for h in records if f"|frame={data['model']}|" in h and
+                      h.endswith(f"method={method}"))
+        shown[column] = records[header]
+    rows = [{"rmsd_pb": a, "rmsda_pb": b} for a, b in zip(shown["rmsd_pb"], shown["rmsda_pb"])]
+    check_chain_page(browser, page, data, rows, True, "report-trajectory-page.png")
+    viewer = browser.find_element("id", "mv-viewer")
+    first = picture(viewer.screenshot_as_png)
+    from selenium.webdriver.support.ui import Select
+
+    Select(browser.find_element("id", "mv-structure")).select_by_index(1)
+    assert browser.execute_script("return mirvoxReport.state.structure") == 1
+    assert picture(viewer.screenshot_as_png) != first
+    assert console_errors(browser) == []
+
+
+def test_notebook_view_stands_alone(browser, tmp_path):
+    pytest.importorskip("MDAnalysis")
+    import MDAnalysis as mda
+
+    from mirvox.analysis import ProteinBlocks
+
+    source = SHARED_DIR / "pdb" / "1ubi.pdb"
+    pb = ProteinBlocks(mda.Universe(str(source)).select_atoms("protein")).run()
+    view = pb.view()
+    view.save(str(tmp_path / "view.html"))
+    open_page(browser, tmp_path / "view.html", "chain")
+    assert console_errors(browser) == []
+    assert painted_share(picture(browser.find_element("id", "mv-viewer").screenshot_as_png)) > 0.02
+    # as a notebook shows it: the page in a frame's srcdoc
+    (tmp_path / "notebook.html").write_text(
+        "<!DOCTYPE html><html><body data-ready='frame'>" + view._repr_html_() + "</body></html>")
+    open_page(browser, tmp_path / "notebook.html", "frame")
+    browser.switch_to.frame(browser.find_element("tag name", "iframe"))
+    wait_for(browser, "return document.body && document.body.dataset.ready === 'chain'")
+    assert browser.find_elements("css selector", "#mv-viewer canvas")
+    browser.switch_to.default_content()
+    assert console_errors(browser) == []
