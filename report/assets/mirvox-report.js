@@ -176,6 +176,8 @@
             });
             tbody.appendChild(sorted);
         });
+        // when the table is drawn, in ms since the page was requested (for the benchmarks)
+        document.body.dataset.readyMs = String(Math.round(performance.now()));
         document.body.dataset.ready = "index";
     }
 
