@@ -30,76 +30,19 @@ constexpr char page_scripts[] =
     "<script src=\"assets/3Dmol-min.js\"></script>\n"
     "<script src=\"assets/mirvox-report.js\"></script>\n</body>\n</html>\n";
 
-std::string three_letter(char aa) {
-    static constexpr char codes[] = "ACDEFGHIKLMNPQRSTVWY";
-    static constexpr const char* names[] = {"ALA", "CYS", "ASP", "GLU", "PHE", "GLY", "HIS",
-                                            "ILE", "LYS", "LEU", "MET", "ASN", "PRO", "GLN",
-                                            "ARG", "SER", "THR", "VAL", "TRP", "TYR"};
-    for (int k = 0; codes[k] != '\0'; ++k) {
-        if (codes[k] == aa) {
-            return names[k];
-        }
-    }
-    return "UNK";
-}
-
+// A coordinate to 0.01 Å, without trailing zeros.
 std::string coordinate(double value) {
-    char text[32];
+    char text[400];
     const auto written =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 3);
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
     std::string field(text, written.ptr);
-    return field.size() < 8 ? std::string(8 - field.size(), ' ') + field : field;
-}
-
-std::string padded(const std::string& text, std::size_t width) {
-    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
-}
-
-// cols 1-6 record, 7-11 serial, 13-16 atom name, 18-20 residue, 22 chain, 23-26 residue
-// number, 31-54 x, y, z; nothing after the coordinates (the viewer takes the element from
-// the atom name).
-void append_atom(std::string& out, int serial, const char* name, const std::string& residue,
-                 int number, const double* xyz) {
-    out += "ATOM  ";
-    out += padded(std::to_string(serial % 100000), 5);
-    out += "  ";
-    out += name;
-    out += residue;
-    out += " A";
-    out += padded(std::to_string(number), 4);
-    out += "    ";
-    out += coordinate(xyz[0]);
-    out += coordinate(xyz[1]);
-    out += coordinate(xyz[2]);
-    out += '\n';
-}
-
-// The carbonyl O of residue r (Å): in the plane of CA(r), C(r) and N(r + 1), on the bisector
-// of the angle away from both, 1.23 Å from C. The view needs an O per residue to orient the
-// cartoon; the inputs' own O records are not kept by the readers.
-void carbonyl_oxygen(const double* ca, const double* c, const double* next_n, double* o) {
-    double u[3];
-    double v[3];
-    double norm_u = 0.0;
-    double norm_v = 0.0;
-    for (int k = 0; k < 3; ++k) {
-        u[k] = c[k] - ca[k];
-        v[k] = c[k] - next_n[k];
-        norm_u += u[k] * u[k];
-        norm_v += v[k] * v[k];
+    while (field.back() == '0') {
+        field.pop_back();
     }
-    norm_u = std::sqrt(norm_u);
-    norm_v = std::sqrt(norm_v);
-    double w[3];
-    double norm_w = 0.0;
-    for (int k = 0; k < 3; ++k) {
-        w[k] = (norm_u > 0 ? u[k] / norm_u : 0.0) + (norm_v > 0 ? v[k] / norm_v : 0.0);
-        norm_w += w[k] * w[k];
+    if (field.back() == '.') {
+        field.pop_back();
     }
-    norm_w = std::sqrt(norm_w);
-    for (int k = 0; k < 3; ++k) {
-        o[k] = c[k] + (norm_w > 0 ? 1.23 * w[k] / norm_w : 0.0);
-    }
+    return field == "-0" ? "0" : field;
 }
 
 std::string utc_date() {
@@ -192,27 +135,22 @@ std::string chain_data_json(const Report_chain& chain) {
     return out;
 }
 
-std::string backbone_pdb(const std::string& sequence, const std::vector<double>& backbone,
-                         const std::vector<bool>& has_coord) {
-    std::string out;
-    int serial = 0;
-    const std::size_t n = std::min({sequence.size(), has_coord.size(), backbone.size() / 9});
+std::string backbone_json(const std::vector<double>& backbone, const std::vector<bool>& has_coord) {
+    std::string out = "[";
+    const std::size_t n = std::min(has_coord.size(), backbone.size() / 9);
     for (std::size_t r = 0; r < n && r < static_cast<std::size_t>(max_pdb_residue); ++r) {
         if (!has_coord[r]) {
             continue;
         }
-        const double* atoms = backbone.data() + 9 * r;
-        const std::string residue = three_letter(sequence[r]);
-        const int number = static_cast<int>(r) + 1;
-        append_atom(out, ++serial, "N   ", residue, number, atoms);
-        append_atom(out, ++serial, "CA  ", residue, number, atoms + 3);
-        append_atom(out, ++serial, "C   ", residue, number, atoms + 6);
-        if (r + 1 < n && has_coord[r + 1]) {
-            double o[3];
-            carbonyl_oxygen(atoms + 3, atoms + 6, atoms + 9, o);
-            append_atom(out, ++serial, "O   ", residue, number, o);
+        out += out.size() == 1 ? "" : ",";
+        out += std::to_string(r + 1);
+        for (std::size_t k = 0; k < 9; ++k) {
+            const double value = backbone[9 * r + k];
+            out += ',';
+            out += std::isfinite(value) ? coordinate(value) : std::string("0");
         }
     }
+    out += ']';
     return out;
 }
 
@@ -229,7 +167,7 @@ std::string chain_page_html(const Report_chain& chain, const std::string& stem,
     for (std::size_t k = 0; k < chain.structures.size(); ++k) {
         page += k == 0 ? "" : ",";
         page += "{\"name\":" + json_string(chain.structures[k].name) +
-                ",\"pdb\":" + json_string(chain.structures[k].pdb) + "}";
+                ",\"atoms\":" + chain.structures[k].atoms + "}";
     }
     page += "],\"pictures\":[";
     for (std::size_t k = 0; k < chain.pictures.size(); ++k) {

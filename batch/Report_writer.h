@@ -22,11 +22,10 @@ struct Report_residue {
     std::string rmsda_neq = "null";
 };
 
-// A structure the 3D view can show: PDB text whose residues are numbered 1..n in the order
-// of the page's residues.
+// A structure the 3D view can show: its backbone as the JSON array backbone_json gives.
 struct Report_structure {
-    std::string name;  // as the view's selector shows it
-    std::string pdb;
+    std::string name;   // as the view's selector shows it
+    std::string atoms;  // JSON array
 };
 
 // A picture written beside the page; name is the part after the page's stem.
@@ -60,12 +59,12 @@ struct Report_counts {
 
 // The JSON of #mirvox-data: file, model, chain and one entry per residue.
 std::string chain_data_json(const Report_chain& chain);
-// PDB text of a chain's backbone for the 3D view: N, CA and C from backbone (9 doubles per
-// residue: N, CA, C, each x, y, z; in Å), O placed in the peptide plane where the next
-// residue has coordinates. Residues without coordinates are left out; residue k of the text
-// is residue k of sequence (one-letter codes), 1-based.
-std::string backbone_pdb(const std::string& sequence, const std::vector<double>& backbone,
-                         const std::vector<bool>& has_coord);
+// The backbone of a chain for the 3D view, compact: a JSON array with, per residue that has
+// coordinates, its 1-based place in the page's residues, then N, CA and C, each x, y, z in Å
+// to 0.01 (backbone: 9 doubles per residue in that order). The page's script makes PDB text
+// of it, with O placed in the peptide plane. At most 9999 residues (a PDB residue number's
+// width).
+std::string backbone_json(const std::vector<double>& backbone, const std::vector<bool>& has_coord);
 // A chain page's complete HTML.
 std::string chain_page_html(const Report_chain& chain, const std::string& stem,
                             const std::string& index_link);

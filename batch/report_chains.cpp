@@ -47,8 +47,8 @@ Report_chain first_model_page(const std::string& file, const Chain_assignment& c
         has_coord.push_back(r.has_coord);
     }
     if (!chain.backbone.empty()) {
-        page.structures.push_back({"model " + std::to_string(chain.model),
-                                   backbone_pdb(chain.sequence, chain.backbone, has_coord)});
+        page.structures.push_back(
+            {"model " + std::to_string(chain.model), backbone_json(chain.backbone, has_coord)});
     }
     return page;
 }

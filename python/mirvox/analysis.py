@@ -469,7 +469,7 @@ class ProteinBlocks(AnalysisBase):
         universe = self.atomgroup.universe
         universe.trajectory[trajectory_frame]
         backbone = universe.atoms.positions[chosen.atoms].astype(np.float64)
-        structure = _core.backbone_pdb(chosen.sequence, backbone)
+        structure = _core.backbone_json(backbone)
         label = ",".join(trajectory_files(universe.trajectory))
         page = _core.report_chain_page(label, chosen.name, trajectory_frame, len(results.frames),
                                        True, True, residues,

@@ -349,7 +349,7 @@ def write_report(pb, writer, label: str, parts: dict, shown: Sequence[Tuple[str,
                     for m in ("rmsd", "rmsda")}
         neq = {m: neq_column(parts[(chain.name, m)][0]) for m in pb.methods}
         residues = residue_entries(chain.labels, chain.sequence, index, distance, neq)
-        structures = [(name, _core.backbone_pdb(chain.sequence, positions[chain.atoms]))
+        structures = [(name, _core.backbone_json(positions[chain.atoms]))
                       for (name, _), positions in zip(shown, backbones)]
         pictures = []
         for m in pb.methods:

@@ -20,7 +20,6 @@ constexpr char msg_residue_fields[] =
     "a residue is (label, aa, rmsd_block, rmsd, rmsda_block, rmsda, rmsd_neq, rmsda_neq)";
 constexpr char msg_letter[] = "aa and blocks are one letter each";
 constexpr char msg_backbone_shape[] = "backbone must be shaped (n_residues, 3, 3)";
-constexpr char msg_sequence_length[] = "the sequence must have one letter per residue";
 
 // (label, aa, rmsd_block, rmsd, rmsda_block, rmsda, rmsd_neq, rmsda_neq); numbers as the
 // JSON text to write, None for null.
@@ -75,14 +74,11 @@ Report_chain make_chain(const std::string& file, const std::string& chain, int m
     return page;
 }
 
-std::string backbone_text(const std::string& sequence, const py::array_t<double>& backbone) {
+std::string backbone_text(const py::array_t<double>& backbone) {
     if (backbone.ndim() != 3 || backbone.shape(1) != 3 || backbone.shape(2) != 3) {
         throw py::value_error(msg_backbone_shape);
     }
     const std::size_t n = static_cast<std::size_t>(backbone.shape(0));
-    if (sequence.size() != n) {
-        throw py::value_error(msg_sequence_length);
-    }
     const auto view = backbone.unchecked<3>();
     std::vector<double> coordinates(9 * n);
     std::vector<bool> has_coord(n, true);
@@ -97,7 +93,7 @@ std::string backbone_text(const std::string& sequence, const py::array_t<double>
             }
         }
     }
-    return backbone_pdb(sequence, coordinates, has_coord);
+    return backbone_json(coordinates, has_coord);
 }
 
 }  // namespace
@@ -167,7 +163,7 @@ void add_report_bindings(py::module_& m) {
         "The HTML of a chain page without a link to an index. residues: tuples (label, aa,\n"
         "rmsd_block, rmsd, rmsda_block, rmsda, rmsd_neq, rmsda_neq), numbers as the text to\n"
         "write or None (the Neq ones are written when ensemble is true); structures: (name,\n"
-        "PDB text) pairs, residues numbered 1..n in the order of residues.");
+        "backbone_json text) pairs.");
     m.def(
         "report_assets",
         [] {
@@ -178,8 +174,9 @@ void add_report_bindings(py::module_& m) {
             return assets;
         },
         "report_assets() -> dict[str, bytes]\n\nThe files of a report's assets folder.");
-    m.def("backbone_pdb", &backbone_text, py::arg("sequence"), py::arg("backbone"),
-          "backbone_pdb(sequence: str, backbone: ndarray (n, 3, 3)) -> str\n\n"
-          "PDB text of a backbone for the report's 3D view: N, CA, C and a placed O per residue\n"
-          "(residue k numbered k, 1-based), residues with a non-finite coordinate left out.");
+    m.def("backbone_json", &backbone_text, py::arg("backbone"),
+          "backbone_json(backbone: ndarray (n, 3, 3)) -> str\n\n"
+          "A backbone (atoms N, CA, C) for the report's 3D view: a JSON array with per residue\n"
+          "its 1-based place and its nine coordinates (Å, 0.01); a residue with a non-finite\n"
+          "coordinate is left out.");
 }

@@ -200,9 +200,12 @@ def test_trajectory_page_equals_its_counts_and_records(ensemble_trajectory):
     assert all((r["rmsd"] is None) == (r["rmsd_block"] == "Z") for r in data["residues"])
     structures = embedded(page)["mirvox-page"]["structures"]
     assert [s["name"].split(":")[0] for s in structures] == ["cluster 1", "cluster 2"]
-    # the 3D view numbers the residues in page order: a CA line per residue with coordinates
-    ca = [line for line in structures[0]["pdb"].splitlines() if line[12:16] == " CA "]
-    assert [int(line[22:26]) for line in ca] == list(range(1, len(data["residues"]) + 1))
+    # the 3D view's backbone: per residue with coordinates its place in the page and 9
+    # coordinates; the models differ
+    atoms = [s["atoms"] for s in structures]
+    places = [int(a) for a in atoms[0][::10]]
+    assert places == [k + 1 for k, r in enumerate(data["residues"]) if r["label"]]
+    assert len(atoms[1]) == len(atoms[0]) and atoms[1] != atoms[0]
 
 
 def test_trajectory_report_folder_that_cannot_be_made(tmp_path):

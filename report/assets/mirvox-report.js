@@ -196,6 +196,62 @@
 
     // ---- chain page ----
 
+    var RESIDUE_NAMES = {
+        A: "ALA", C: "CYS", D: "ASP", E: "GLU", F: "PHE", G: "GLY", H: "HIS", I: "ILE",
+        K: "LYS", L: "LEU", M: "MET", N: "ASN", P: "PRO", Q: "GLN", R: "ARG", S: "SER",
+        T: "THR", V: "VAL", W: "TRP", Y: "TYR"
+    };
+
+    function padStart(text, width) {
+        text = String(text);
+        return text.length < width ? new Array(width - text.length + 1).join(" ") + text : text;
+    }
+
+    // cols 1-6 record, 7-11 serial, 13-16 atom name, 18-20 residue, 22 chain, 23-26 residue
+    // number, 31-54 x, y, z (the viewer takes the element from the atom name).
+    function atomLine(serial, name, residue, number, xyz) {
+        return "ATOM  " + padStart(serial % 100000, 5) + "  " + name + residue + " A" +
+            padStart(number, 4) + "    " + xyz.map(function (v) {
+                return padStart(v.toFixed(3), 8);
+            }).join("") + "\n";
+    }
+
+    // The carbonyl O of a residue: in the plane of its CA and C and the next N, on the
+    // bisector of the angle away from both, 1.23 A from C. The cartoon is oriented by it.
+    function carbonylOxygen(ca, c, nextN) {
+        function unit(v) {
+            var norm = Math.sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+            return norm > 0 ? v.map(function (x) { return x / norm; }) : [0, 0, 0];
+        }
+        var u = unit([c[0] - ca[0], c[1] - ca[1], c[2] - ca[2]]);
+        var v = unit([c[0] - nextN[0], c[1] - nextN[1], c[2] - nextN[2]]);
+        var w = unit([u[0] + v[0], u[1] + v[1], u[2] + v[2]]);
+        return [c[0] + 1.23 * w[0], c[1] + 1.23 * w[1], c[2] + 1.23 * w[2]];
+    }
+
+    // PDB text of a structure's compact backbone: per residue its place in the page (1-based)
+    // and N, CA, C coordinates; residues numbered by their place.
+    function structurePdb(atoms, residues) {
+        var lines = [];
+        var serial = 0;
+        for (var k = 0; k + 10 <= atoms.length; k += 10) {
+            var number = atoms[k];
+            var residue = residues[number - 1];
+            var name = (residue && RESIDUE_NAMES[residue.aa]) || "UNK";
+            var n = atoms.slice(k + 1, k + 4);
+            var ca = atoms.slice(k + 4, k + 7);
+            var c = atoms.slice(k + 7, k + 10);
+            lines.push(atomLine(++serial, "N   ", name, number, n));
+            lines.push(atomLine(++serial, "CA  ", name, number, ca));
+            lines.push(atomLine(++serial, "C   ", name, number, c));
+            if (k + 20 <= atoms.length && atoms[k + 10] === number + 1) {
+                lines.push(atomLine(++serial, "O   ", name, number,
+                                    carbonylOxygen(ca, c, atoms.slice(k + 11, k + 14))));
+            }
+        }
+        return lines.join("");
+    }
+
     // Blue (low) over white to red (high) for Neq from 1 to top.
     function neqColour(neq, top) {
         if (neq === null || neq === undefined) {
@@ -515,7 +571,8 @@
             var viewer = state.viewer;
             state.structure = k;
             viewer.removeAllModels();
-            state.model = viewer.addModel(page.structures[k].pdb, "pdb");
+            state.model = viewer.addModel(structurePdb(page.structures[k].atoms, residues),
+                                          "pdb");
             // Hovering is set per atom, so for the atoms of each new model.
             viewer.setHoverable({}, true, function (atom) {
                 hover(atom.resi - 1, "structure");

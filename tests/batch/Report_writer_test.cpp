@@ -99,24 +99,17 @@ TEST(ReportText, CleanFileNames) {
 }
 
 TEST(ReportText, BackboneForTheView) {
-    // residue 2 has no coordinates: left out, and residue 1 gets no O (no next N)
+    // residue 2 has no coordinates and is left out; coordinates to 0.01 Å, no trailing zeros
     std::vector<double> backbone(27, 0.0);
     for (int k = 0; k < 9; ++k) {
-        backbone[static_cast<std::size_t>(k)] = k;
+        backbone[static_cast<std::size_t>(k)] = k + 0.5;
         backbone[static_cast<std::size_t>(18 + k)] = 10 + k;
     }
-    backbone[18 + 0] = -100.25;
-    const std::string pdb = backbone_pdb("GAW", backbone, {true, false, true});
-    std::istringstream lines(pdb);
-    std::vector<std::string> rows;
-    for (std::string line; std::getline(lines, line);) {
-        rows.push_back(line);
-    }
-    ASSERT_EQ(rows.size(), 6u);
-    EXPECT_EQ(rows[0], "ATOM      1  N   GLY A   1       0.000   1.000   2.000");
-    EXPECT_EQ(rows[2].substr(12, 4), " C  ");
-    EXPECT_EQ(rows[3], "ATOM      4  N   TRP A   3    -100.250  11.000  12.000");
-    EXPECT_EQ(rows[5].substr(12, 14), " C   TRP A   3");
+    backbone[18] = -100.256;
+    backbone[19] = -0.001;
+    EXPECT_EQ(backbone_json(backbone, {true, false, true}),
+              "[1,0.5,1.5,2.5,3.5,4.5,5.5,6.5,7.5,8.5,3,-100.26,0,12,13,14,15,16,17,18]");
+    EXPECT_EQ(backbone_json(backbone, {false, false, false}), "[]");
 }
 
 TEST_F(Report_folder, PagesGetCleanDistinctNamesAndNamesStayText) {
