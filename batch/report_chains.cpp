@@ -31,8 +31,9 @@ std::string neq_json(const Block_counts& counts, int position) {
 
 Report_chain first_model_page(const std::string& file, const Chain_assignment& chain) {
     Report_chain page;
-    page.file = file;
-    page.chain = chain.chain;
+    // named as the FASTA records name them
+    page.file = table_field(file);
+    page.chain = table_field(chain.chain);
     page.model = chain.model;
     std::vector<bool> has_coord;
     for (const Assigned_residue& r : chain.residues) {

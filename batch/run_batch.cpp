@@ -188,10 +188,11 @@ void add_report_rows(Report_writer& report, const File_result& result) {
     // A skipped chain of a file without any assigned chain carries the file's status.
     const std::string status = result.report_chains.empty() ? result.status : status_skipped;
     for (const auto& skipped : result.skipped_chains) {
-        report.add_row(result.path, skipped.first, 0, status, skipped.second);
+        report.add_row(table_field(result.path), table_field(skipped.first), 0, status,
+                       skipped.second);
     }
     if (result.report_chains.empty() && result.skipped_chains.empty()) {
-        report.add_row(result.path, std::string(), 0, result.status, result.message);
+        report.add_row(table_field(result.path), std::string(), 0, result.status, result.message);
     }
 }
 
