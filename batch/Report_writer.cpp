@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <ctime>
 #include <fstream>
@@ -14,7 +13,7 @@
 
 namespace {
 
-constexpr char index_name[] = "index.html";
+constexpr const char* index_name = report_index_name;
 constexpr char assets_dir[] = "assets";
 constexpr char status_ok[] = "ok";
 constexpr int max_pdb_residue = 9999;  // a PDB residue number has 4 columns
@@ -26,23 +25,32 @@ constexpr char page_head[] =
 constexpr char page_style[] =
     "</title>\n<link rel=\"stylesheet\" href=\"assets/mirvox-report.css\">\n</head>\n<body>\n"
     "<noscript>This report is drawn by JavaScript: allow scripts for this file.</noscript>\n";
-constexpr char page_scripts[] =
-    "<script src=\"assets/3Dmol-min.js\"></script>\n"
+constexpr char viewer_script[] = "<script src=\"assets/3Dmol-min.js\"></script>\n";
+constexpr char page_script[] =
     "<script src=\"assets/mirvox-report.js\"></script>\n</body>\n</html>\n";
 
-// A coordinate to 0.01 Å, without trailing zeros.
-std::string coordinate(double value) {
-    char text[400];
-    const auto written =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
-    std::string field(text, written.ptr);
-    while (field.back() == '0') {
-        field.pop_back();
+// Appends a coordinate rounded to 0.01 Å, without trailing zeros. The view needs no more
+// than that, and whole hundredths are written faster than a general conversion.
+void append_coordinate(std::string& out, double value) {
+    if (!std::isfinite(value) || std::fabs(value) >= 1e12) {
+        out += '0';
+        return;
     }
-    if (field.back() == '.') {
-        field.pop_back();
+    const long long hundredths = std::llround(value * 100.0);
+    const unsigned long long magnitude =
+        static_cast<unsigned long long>(hundredths < 0 ? -hundredths : hundredths);
+    if (hundredths < 0) {
+        out += '-';
     }
-    return field == "-0" ? "0" : field;
+    out += std::to_string(magnitude / 100);
+    const unsigned fraction = static_cast<unsigned>(magnitude % 100);
+    if (fraction != 0) {
+        out += '.';
+        out += static_cast<char>('0' + fraction / 10);
+        if (fraction % 10 != 0) {
+            out += static_cast<char>('0' + fraction % 10);
+        }
+    }
 }
 
 std::string utc_date() {
@@ -76,8 +84,15 @@ bool make_directory(const std::string& path) {
     return errno == EEXIST && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::string page_html(const std::string& title, const std::string& scripts) {
-    return page_head + html_text(title) + page_style + scripts + page_scripts;
+// The page up to its scripts: head, title, style and the JSON elements.
+std::string page_start(const std::string& title, const std::string& json_elements) {
+    std::string page;
+    page.reserve(json_elements.size() + 1024);
+    page += page_head;
+    page += html_text(title);
+    page += page_style;
+    page += json_elements;
+    return page;
 }
 
 // Share of the residues with a block (RMSD) that have the given ones, in percent, 1 decimal.
@@ -111,23 +126,37 @@ std::string row_json(const std::string& file, const std::string& chain, int mode
 
 }  // namespace
 
+const char report_index_name[] = "index.html";
+
 std::string chain_data_json(const Report_chain& chain) {
-    std::string out = "{\"file\":" + json_string(chain.file) +
-                      ",\"model\":" + std::to_string(chain.model) +
-                      ",\"chain\":" + json_string(chain.chain) + ",\"residues\":[";
+    std::string out;
+    out.reserve(128 + chain.residues.size() * (chain.ensemble ? 128 : 96));
+    out += "{\"file\":";
+    out += json_string(chain.file);
+    out += ",\"model\":";
+    out += std::to_string(chain.model);
+    out += ",\"chain\":";
+    out += json_string(chain.chain);
+    out += ",\"residues\":[";
     for (std::size_t i = 0; i < chain.residues.size(); ++i) {
         const Report_residue& r = chain.residues[i];
-        out += i == 0 ? "\n{" : ",\n{";
-        out += "\"label\":" + json_string(r.label);
-        out += ",\"aa\":" + json_string(std::string(1, r.aa));
+        out += i == 0 ? "\n{\"label\":" : ",\n{\"label\":";
+        out += json_string(r.label);
+        out += ",\"aa\":";
+        out += json_string(std::string(1, r.aa));
         out += ",\"rmsd_block\":\"";
         out += r.rmsd_block;
-        out += "\",\"rmsd\":" + r.rmsd;
+        out += "\",\"rmsd\":";
+        out += r.rmsd;
         out += ",\"rmsda_block\":\"";
         out += r.rmsda_block;
-        out += "\",\"rmsda\":" + r.rmsda;
+        out += "\",\"rmsda\":";
+        out += r.rmsda;
         if (chain.ensemble) {
-            out += ",\"rmsd_neq\":" + r.rmsd_neq + ",\"rmsda_neq\":" + r.rmsda_neq;
+            out += ",\"rmsd_neq\":";
+            out += r.rmsd_neq;
+            out += ",\"rmsda_neq\":";
+            out += r.rmsda_neq;
         }
         out += '}';
     }
@@ -138,24 +167,25 @@ std::string chain_data_json(const Report_chain& chain) {
 std::string backbone_json(const std::vector<double>& backbone, const std::vector<bool>& has_coord) {
     std::string out = "[";
     const std::size_t n = std::min(has_coord.size(), backbone.size() / 9);
+    out.reserve(2 + 64 * n);
     for (std::size_t r = 0; r < n && r < static_cast<std::size_t>(max_pdb_residue); ++r) {
         if (!has_coord[r]) {
             continue;
         }
-        out += out.size() == 1 ? "" : ",";
+        if (out.size() > 1) {
+            out += ',';
+        }
         out += std::to_string(r + 1);
         for (std::size_t k = 0; k < 9; ++k) {
-            const double value = backbone[9 * r + k];
             out += ',';
-            out += std::isfinite(value) ? coordinate(value) : std::string("0");
+            append_coordinate(out, backbone[9 * r + k]);
         }
     }
     out += ']';
     return out;
 }
 
-std::string chain_page_html(const Report_chain& chain, const std::string& stem,
-                            const std::string& index_link) {
+std::string chain_page_body(const Report_chain& chain, const std::string& index_link) {
     const std::string title = base_name(chain.file) + " chain " + chain.chain;
     std::string page = "{\"title\":" + json_string(title) +
                        ",\"index\":" + (index_link.empty() ? "null" : json_string(index_link)) +
@@ -165,32 +195,46 @@ std::string chain_page_html(const Report_chain& chain, const std::string& stem,
                        ",\"structure_word\":" + (chain.trajectory ? "\"Structure\"" : "\"Model\"") +
                        ",\"structures\":[";
     for (std::size_t k = 0; k < chain.structures.size(); ++k) {
-        page += k == 0 ? "" : ",";
-        page += "{\"name\":" + json_string(chain.structures[k].name) +
-                ",\"atoms\":" + chain.structures[k].atoms + "}";
+        page += k == 0 ? "{\"name\":" : ",{\"name\":";
+        page += json_string(chain.structures[k].name);
+        page += ",\"atoms\":";
+        page += chain.structures[k].atoms;
+        page += '}';
     }
     page += "],\"pictures\":[";
     for (std::size_t k = 0; k < chain.pictures.size(); ++k) {
         page += k == 0 ? "" : ",";
         page += "{\"name\":" + json_string(chain.pictures[k].name.substr(1)) +
-                ",\"file\":" + json_string(stem + chain.pictures[k].name) + "}";
+                ",\"file\":" + json_string(chain.pictures[k].name) + "}";
     }
     page += "]}";
-    return page_html(title, "<script type=\"application/json\" id=\"mirvox-data\">" +
-                                chain_data_json(chain) +
-                                "</script>\n<script type=\"application/json\" "
-                                "id=\"mirvox-page\">" +
-                                page + "</script>\n");
+    std::string elements = "<script type=\"application/json\" id=\"mirvox-data\">";
+    elements += chain_data_json(chain);
+    elements += "</script>\n<script type=\"application/json\" id=\"mirvox-page\">";
+    elements += page;
+    elements += "</script>\n";
+    return page_start(title, elements);
+}
+
+std::string chain_page_end(const std::string& stem) {
+    return "<script type=\"application/json\" id=\"mirvox-stem\">" + json_string(stem) +
+           "</script>\n" + viewer_script + page_script;
+}
+
+std::string chain_page_html(const Report_chain& chain, const std::string& stem,
+                            const std::string& index_link) {
+    return chain_page_body(chain, index_link) + chain_page_end(stem);
 }
 
 Report_writer::Report_writer(const std::string& dir, const std::string& title,
                              const std::string& command)
     : dir_(dir), title_(title), command_(command) {}
 
-bool Report_writer::write_file(const std::string& name, const std::string& text) {
+bool Report_writer::write_file(const std::string& name, const std::string& text,
+                               const std::string& more) {
     const std::string path = dir_ + "/" + name;
     std::ofstream out(path, std::ios::out | std::ios::binary | std::ios::trunc);
-    out << text;
+    out << text << more;
     out.close();
     if (!out) {
         if (failed_.empty()) {
@@ -231,7 +275,8 @@ std::string Report_writer::unique_stem(const std::string& file, const std::strin
 void Report_writer::add_chain(const Report_chain& chain, const std::string& message) {
     const std::string stem = unique_stem(chain.file, chain.chain);
     const std::string page = stem + ".html";
-    write_file(page, chain_page_html(chain, stem, index_name));
+    write_file(page, chain.body.empty() ? chain_page_body(chain, index_name) : chain.body,
+               chain_page_end(stem));
     for (const Report_picture& picture : chain.pictures) {
         write_file(stem + picture.name, picture.text);
     }
@@ -260,8 +305,10 @@ bool Report_writer::finish(const Report_counts& counts) {
         ",\"failed\":" + std::to_string(counts.failed) +
         ",\"chains\":" + std::to_string(counts.chains) +
         ",\"skipped\":" + std::to_string(counts.skipped) + "},\"rows\":[" + rows_ + "]}";
+    // the index needs no viewer
     write_file(index_name,
-               page_html(title_, "<script type=\"application/json\" id=\"mirvox-index\">" + index +
-                                     "</script>\n"));
+               page_start(title_, "<script type=\"application/json\" id=\"mirvox-index\">" + index +
+                                      "</script>\n") +
+                   page_script);
     return failed_.empty();
 }

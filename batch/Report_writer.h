@@ -45,6 +45,9 @@ struct Report_chain {
     std::vector<Report_residue> residues;
     std::vector<Report_structure> structures;
     std::vector<Report_picture> pictures;
+    // The page without its end (chain_page_body), when made beforehand: a worker thread
+    // makes it while the writer writes the pages in order.
+    std::string body;
 };
 
 // The run's counts for the index.
@@ -65,9 +68,17 @@ std::string chain_data_json(const Report_chain& chain);
 // of it, with O placed in the peptide plane. At most 9999 residues (a PDB residue number's
 // width).
 std::string backbone_json(const std::vector<double>& backbone, const std::vector<bool>& has_coord);
-// A chain page's complete HTML.
+// A chain page without its end: head, title and the JSON elements. index_link: the index's
+// file name, empty for none.
+std::string chain_page_body(const Report_chain& chain, const std::string& index_link);
+// The end of the chain page named stem.html: its stem (the pictures are named after it) and
+// the scripts.
+std::string chain_page_end(const std::string& stem);
+// A chain page's complete HTML: body and end.
 std::string chain_page_html(const Report_chain& chain, const std::string& stem,
                             const std::string& index_link);
+// The index's file name in the report folder.
+extern const char report_index_name[];
 // The report's asset files: name under DIR/assets and bytes.
 struct Report_asset {
     const char* name;
@@ -96,7 +107,8 @@ class Report_writer {
 
   private:
     std::string unique_stem(const std::string& file, const std::string& chain);
-    bool write_file(const std::string& name, const std::string& text);
+    bool write_file(const std::string& name, const std::string& text,
+                    const std::string& more = std::string());
 
     std::string dir_;
     std::string title_;

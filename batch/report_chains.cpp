@@ -36,6 +36,8 @@ Report_chain first_model_page(const std::string& file, const Chain_assignment& c
     page.chain = table_field(chain.chain);
     page.model = chain.model;
     std::vector<bool> has_coord;
+    page.residues.reserve(chain.residues.size());
+    has_coord.reserve(chain.residues.size());
     for (const Assigned_residue& r : chain.residues) {
         Report_residue residue;
         residue.label = r.has_coord ? r.number : std::string();
@@ -99,6 +101,7 @@ void append_report_chains(const std::string& file, const std::vector<Chain_assig
                 page.pictures.push_back({"." + std::string(m.method) + ".logo.svg", logo.str()});
             }
         }
+        page.body = chain_page_body(page, report_index_name);
         pages.push_back(std::move(page));
     }
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Renders the pages of a MIRVOX report from the JSON embedded in them: the run's index
 // (script #mirvox-index) or one chain (#mirvox-data: the residues; #mirvox-page: structures,
-// pictures, title). Every name from the input is set as text, never parsed as markup.
+// pictures, title; #mirvox-stem: the page's file name without .html, which starts the names
+// of its pictures). Every name from the input is set as text, never parsed as markup.
 // The 3D view uses 3Dmol.js (assets/3Dmol-min.js), loaded before this file.
 (function () {
     "use strict";
@@ -470,7 +471,7 @@
             var pictures = make("div", "mv-pictures");
             page.pictures.forEach(function (picture) {
                 var image = make("img");
-                image.src = picture.file;
+                image.src = (readJson("mirvox-stem") || "") + picture.file;
                 image.alt = picture.name;
                 image.loading = "lazy";
                 pictures.appendChild(image);
