@@ -44,7 +44,13 @@ Notes for code building on the package (trajectories, clustering)
   of the uint8 ``index`` (n_frames, n_residues), 255 = no block. ``keys`` say which position
   a residue is (one str per residue), ``labels`` what the table and pictures show for it
   (residue number with insertion code), ``sequence`` its one-letter codes.
-- No call ends the process or writes a file; bad input raises ``ValueError`` (arrays) or
+- HTML reports: ``mirvox._core.ReportWriter`` is ``mirvox-batch --report``'s writer (a folder
+  with index.html, one page per chain and the assets built into the extension);
+  ``report_chain_page`` gives one page's HTML, ``report_assets()`` the asset files and
+  ``backbone_json(backbone)`` the 3D view's compact backbone. ``mirvox.report`` turns result
+  arrays into page entries and makes pages stand alone for notebooks; ``Assignment`` and
+  ``ProteinBlocks`` have ``_repr_html_``, ``ProteinBlocks.view()`` gives the chain page.
+- No call ends the process or writes a file (but ``ReportWriter``); bad input raises ``ValueError`` (arrays) or
   ``OSError``/``ReadError`` (files).
 """
 
