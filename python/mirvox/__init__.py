@@ -50,8 +50,8 @@ Notes for code building on the package (trajectories, clustering)
   ``backbone_json(backbone)`` the 3D view's compact backbone. ``mirvox.report`` turns result
   arrays into page entries and makes pages stand alone for notebooks; ``Assignment`` and
   ``ProteinBlocks`` have ``_repr_html_``, ``ProteinBlocks.view()`` gives the chain page.
-- No call ends the process or writes a file (but ``ReportWriter`` and ``HtmlView.save``); bad input raises ``ValueError`` (arrays) or
-  ``OSError``/``ReadError`` (files).
+- No call ends the process or writes a file (but ``ReportWriter`` and ``HtmlView.save``);
+  bad input raises ``ValueError`` (arrays) or ``OSError``/``ReadError`` (files).
 """
 
 from mirvox.assignment import Assignment, Frames, assign, assign_frames
