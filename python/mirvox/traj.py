@@ -43,6 +43,7 @@ msg_cluster = "cluster {n}: {size} frames ({share:.1f} %), medoid frame {frame} 
 msg_cluster_sample = "clustered an evenly spaced sample of {sample} of the {frames} frames"
 msg_cannot_create = "cannot create {path}"
 msg_report_title = "mirvox-traj report"
+msg_no_frames = "no frame read"
 
 
 class Failure(Exception):
@@ -417,6 +418,11 @@ def run(argv: Optional[Sequence[str]] = None) -> int:
                  for n, row in enumerate(medoids, start=1)]
     if writer is not None and shown:
         write_report(pb, writer, label, parts, shown)
+    elif writer is not None:
+        # no frame was read (a trajectory damaged at its start): an index saying so
+        writer.add_row(label, "", 0, "failed", msg_no_frames)
+        if not writer.finish(1, 0, 0, 1, 0, 0):
+            raise Failure(msg_cannot_write.format(path=writer.failed, reason="write failed"))
     if damage is not None:
         raise Failure(msg_damaged.format(file=damage.filename, reason=damage.reason,
                                          n=damage.frames_read))
