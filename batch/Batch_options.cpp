@@ -10,7 +10,7 @@ namespace {
 constexpr char msg_description[] =
     "Protein Block assignment (RMSD and RMSDA) of every protein chain of many PDB and mmCIF "
     "files, plain or gzip-compressed.";
-constexpr char msg_version[] = "mirvox-batch 1.0";
+constexpr char msg_version[] = "mirvox-batch " MIRVOX_VERSION;
 constexpr char msg_no_input[] = "no input: give files, directories or --list";
 constexpr char msg_no_output[] = "--output is required";
 

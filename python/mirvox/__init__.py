@@ -48,6 +48,7 @@ Notes for code building on the package (trajectories, clustering)
   ``OSError``/``ReadError`` (files).
 """
 
+from mirvox._core import __version__
 from mirvox.assignment import Assignment, Frames, assign, assign_frames
 from mirvox.ensemble import BLOCKS, block_counts, block_dissimilarity, neq, reference_fragments
 from mirvox.structure import Chain, ReadError, read
@@ -65,4 +66,5 @@ __all__ = [
     "neq",
     "read",
     "reference_fragments",
+    "__version__",
 ]

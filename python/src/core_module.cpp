@@ -523,6 +523,7 @@ py::tuple ensemble_text(const std::string& file, const std::string& chain,
 PYBIND11_MODULE(_core, m) {
     m.doc() = "The compiled core of mirvox: the C++ library and the batch's readers.";
     m.attr("BLOCKS") = blocks;
+    m.attr("__version__") = MIRVOX_VERSION;  // the release number, as mirvox-batch --version
     m.def("read_file", &read_file, py::arg("path"), py::arg("chains"), py::arg("all_models"),
           "read_file(path: bytes, chains: list[str], all_models: bool) -> tuple\n\n"
           "Reads a PDB or mmCIF file (plain or gzip) as mirvox-batch does. Returns (format,\n"
