@@ -267,6 +267,25 @@ def test_command_writes_every_output(noisy_frames, tmp_path):
                                                                             "cluster 2"]
 
 
+def test_force_field_residue_names_keep_their_amino_acids(noisy_frames, tmp_path):
+    """GROMOS-style names (LYSH, CYSH, ASPH, GLUH, ARGN, HISA) in a GRO topology give the
+    one-letter codes of their standard residues in the aa column, not X."""
+    standard = mda.Universe(str(noisy_frames / "top.pdb")).select_atoms("chainID A")
+    renamed = {"LYS": "LYSH", "CYS": "CYSH", "ASP": "ASPH", "GLU": "GLUH", "ARG": "ARGN",
+               "HIS": "HISA"}
+    standard.write(str(tmp_path / "standard.pdb"))
+    standard.residues.resnames = [renamed.get(n, n) for n in standard.residues.resnames]
+    standard.write(str(tmp_path / "gromos.gro"))
+    columns = {}
+    for name in ("standard.pdb", "gromos.gro"):
+        run = traj("-s", tmp_path / name, "-o", tmp_path / name, "-q", "--method", "rmsd")
+        assert run.returncode == 0, run.stderr
+        columns[name] = "".join(r["aa"] for r in read_tsv(tmp_path / f"{name}.counts.tsv"))
+    assert columns["gromos.gro"] == columns["standard.pdb"]
+    assert {"K", "C", "D", "E", "R"} <= set(columns["gromos.gro"])
+    assert "X" not in columns["gromos.gro"]
+
+
 def test_topology_alone_gives_its_models(noisy_frames, tmp_path):
     run = traj("-s", noisy_frames / "frames.pdb", "-o", tmp_path / "m", "-q", "--method", "rmsd")
     assert run.returncode == 0, run.stderr
