@@ -33,6 +33,13 @@ PREFIX ?= /usr/local
 install: release
 	cmake --install build/release --prefix $(PREFIX)
 
+# The documentation site in build/docs/html (warnings are errors), built against the dev build's
+# package and tools, then its examples and the docstrings' run as doctests.
+docs: deps
+	cmake --preset dev -DMIRVOX_PYTHON=$(PYTHON) >/dev/null
+	cmake --build --preset dev -j $(JOBS) --target MIRVOX mirvox-batch _core
+	MIRVOX_PYTHON=$(PYTHON) docs/build build/dev build/docs
+
 # The release configuration users build (also what a plain `cmake -S . -B build` gives).
 release-test: deps
 	cmake --preset release -DMIRVOX_PYTHON=$(PYTHON) >/dev/null
