@@ -25,7 +25,8 @@ MIN_LABEL_GAP = 36    # px between two residue labels
 BARS_HEIGHT = 200     # px for frequency 1
 PANEL_TITLE = 18      # px above each logo for the condition's name
 GAP = 24              # px between plots
-JSD_HEIGHT = 90       # px for JSD 1
+JSD_HEIGHT = 90       # px for the top of the JSD axis
+JSD_AXIS_ENDS = (0.05, 0.1, 0.2, 0.5, 1.0)
 
 
 def escaped(text: str) -> str:
@@ -149,8 +150,8 @@ def comparison_svg(item, labels: Sequence[str], q: float = 0.05) -> str:
     cell = column_width(positions)
     logo_a_top = TOP_MARGIN + PANEL_TITLE
     logo_b_top = logo_a_top + BARS_HEIGHT + GAP + PANEL_TITLE
-    jsd_top = logo_b_top + BARS_HEIGHT + GAP
-    plot_bottom = jsd_top + JSD_HEIGHT
+    jsd_axis_top = logo_b_top + BARS_HEIGHT + GAP
+    plot_bottom = jsd_axis_top + JSD_HEIGHT
     width = LEFT_MARGIN + max(1, positions) * cell + 20 + LEGEND_WIDTH + 30
     height = max(plot_bottom, TOP_MARGIN + 19.0 * LEGEND_ROW) + AXIS_HEIGHT
     title = f"{item.chain} {item.method}: {labels[0]} against {labels[1]}"
@@ -167,12 +168,16 @@ def comparison_svg(item, labels: Sequence[str], q: float = 0.05) -> str:
         out.append(f'<text x="{LEFT_MARGIN}" y="{_num(top - 5)}" font-size="12" '
                    f'font-weight="bold">{escaped(name)}</text>\n')
         _logo(out, freqs, top, cell)
+    # The JSD axis ends at the first of 0.05, 0.1, 0.2, 0.5 and 1 above the largest value, so
+    # that small divergences stay visible.
+    largest = float(np.nanmax(result.jsd)) if not np.isnan(result.jsd).all() else 0.0
+    jsd_top = next(t for t in JSD_AXIS_ENDS if largest <= t)
     for p in range(positions):
         value = result.jsd[p]
         if np.isnan(value):
             continue
         x = LEFT_MARGIN + p * cell
-        h = JSD_HEIGHT * float(value)
+        h = JSD_HEIGHT * float(value) / jsd_top
         colour = CHANGED_COLOUR if result.changed[p] else JSD_COLOUR
         out.append(f'<rect x="{_num(x)}" y="{_num(plot_bottom - h)}" width="{_num(cell)}" '
                    f'height="{_num(h)}" fill="{colour}"/>\n')
@@ -182,7 +187,8 @@ def comparison_svg(item, labels: Sequence[str], q: float = 0.05) -> str:
             half = max(cell / 2, 3)
             out.append(f'<path d="M{_num(cx)} {_num(tip)} L{_num(cx - half)} {_num(tip - 7)} '
                        f'L{_num(cx + half)} {_num(tip - 7)} Z" fill="{CHANGED_COLOUR}"/>\n')
-    _vertical_axis(out, jsd_top, JSD_HEIGHT, ((0.0, "0"), (0.5, "0.5"), (1.0, "1")), "JSD")
+    _vertical_axis(out, jsd_axis_top, JSD_HEIGHT,
+                   ((0.0, "0"), (0.5, f"{jsd_top / 2:g}"), (1.0, f"{jsd_top:g}")), "JSD")
     # Residue numbers as the batch labels them (blank without coordinates); positions from 1
     # when the inputs do not name the residues.
     residue_labels = item.residues if item.residues is not None else [
