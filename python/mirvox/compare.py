@@ -26,6 +26,8 @@ Benjamini-Hochberg q-values are taken over the positions tested.
 
 from __future__ import annotations
 
+import sys
+import types
 from dataclasses import dataclass
 from typing import List, Optional, Sequence
 
@@ -396,7 +398,8 @@ class ChainBlocks:
 
     @property
     def length(self) -> int:
-        return next(iter(self.index.values())).shape[1]
+        """Positions of the chain (0 when none of the methods read is in the file)."""
+        return next(iter(self.index.values())).shape[1] if self.index else 0
 
 
 # A: 0 ... P: 15, Z: 255; everything else marks a damaged record.
@@ -436,8 +439,9 @@ def _parse_header(header: str):
     return None
 
 
-def read_fasta(path: str, data: bytes) -> List[ChainBlocks]:
-    """Chains of a FASTA of block records, frames in record order."""
+def read_fasta(path: str, data: bytes, methods: Sequence[str] = METHODS) -> List[ChainBlocks]:
+    """Chains of a FASTA of block records, frames in record order; records of other methods
+    than `methods` are checked but not kept."""
     records = {}  # (chain, method) -> list of bytes
     order: List[str] = []
     batch_file = None
@@ -467,6 +471,10 @@ def read_fasta(path: str, data: bytes) -> List[ChainBlocks]:
             letter = chr(letters[bad[0]])
             raise Failure(msg_bad_letters.format(path=path, line=header_line + 1 + bad[0] // 60,
                                                  letter=letter if letter.isprintable() else "?"))
+        if method not in methods:
+            if chain not in order:
+                order.append(chain)
+            return
         key = (chain, method)
         if key not in records:
             records[key] = []
@@ -495,11 +503,11 @@ def read_fasta(path: str, data: bytes) -> List[ChainBlocks]:
                 raise Failure(msg_unknown_format.format(path=path))
             pieces.append(line)
     finish()
-    if not records:
+    if not order:
         raise Failure(msg_no_records.format(path=path))
     chains = []
     for name in order:
-        index = {m: np.stack(records[(name, m)]) for m in METHODS if (name, m) in records}
+        index = {m: np.stack(records.pop((name, m))) for m in METHODS if (name, m) in records}
         chains.append(ChainBlocks(name, index))
     _add_sibling_labels(path, chains)
     return chains
@@ -551,19 +559,19 @@ def _add_sibling_labels(path: str, chains: List[ChainBlocks]) -> None:
         return
 
 
-def read_npz(path: str) -> List[ChainBlocks]:
-    """Chains of a NumPy file written by ``mirvox-traj --npz``."""
+def read_npz(path: str, methods: Sequence[str] = METHODS) -> List[ChainBlocks]:
+    """Chains of a NumPy file written by ``mirvox-traj --npz``; index arrays of `methods`."""
     import zipfile
 
+    wanted = {"chains", "residues", "sequence"} | {f"{m.lower()}_index" for m in methods}
     try:
         with np.load(path, allow_pickle=False) as data:
-            arrays = {name: data[name] for name in data.files}
+            arrays = {name: data[name] for name in data.files if name in wanted}
     except (OSError, ValueError, zipfile.BadZipFile, EOFError) as error:
         raise Failure(msg_bad_npz.format(path=path, reason=_one_line(error)))
     methods = [m for m in METHODS if f"{m.lower()}_index" in arrays]
-    if not methods or "chains" not in arrays:
-        raise Failure(msg_bad_npz.format(path=path, reason="no rmsd_index, rmsda_index or "
-                                         "chains array"))
+    if "chains" not in arrays:
+        raise Failure(msg_bad_npz.format(path=path, reason="no chains array"))
     chain_of_column = arrays["chains"]
     n_columns = chain_of_column.shape[0] if chain_of_column.ndim == 1 else -1
     for m in methods:
@@ -584,8 +592,9 @@ def read_npz(path: str) -> List[ChainBlocks]:
     names = [str(c) for c in chain_of_column]
     for name in dict.fromkeys(names):
         columns = np.flatnonzero(chain_of_column == name)
-        index = {m: np.ascontiguousarray(arrays[f"{m.lower()}_index"][:, columns])
-                 for m in methods}
+        whole = columns.size == n_columns  # one chain: the array itself, no copy
+        index = {m: arrays[f"{m.lower()}_index"] if whole else
+                 np.ascontiguousarray(arrays[f"{m.lower()}_index"][:, columns]) for m in methods}
         chain = ChainBlocks(name, index)
         if labelled:
             chain.residues = [str(r) for r in residues[columns]]
@@ -594,17 +603,18 @@ def read_npz(path: str) -> List[ChainBlocks]:
     return chains
 
 
-def read_replica(path: str) -> List[ChainBlocks]:
-    """The chains of one input, FASTA or NumPy file, recognised by its first bytes."""
+def read_replica(path: str, methods: Sequence[str] = METHODS) -> List[ChainBlocks]:
+    """The chains of one input, FASTA or NumPy file, recognised by its first bytes, with the
+    index arrays of `methods` (those the file has)."""
     try:
         with open(path, "rb") as handle:
             data = handle.read()
     except OSError as error:
         raise Failure(msg_no_file.format(path=path, reason=error.strerror or _one_line(error)))
     if data.startswith(b"PK"):
-        return read_npz(path)
+        return read_npz(path, methods)
     if data.lstrip(_BLANKS).startswith(b">"):
-        return read_fasta(path, data)
+        return read_fasta(path, data, methods)
     raise Failure(msg_unknown_format.format(path=path))
 
 
@@ -703,8 +713,8 @@ def table_rows(item: ChainComparison) -> str:
     return "".join(rows)
 
 
-def _gather(paths: Sequence[str]) -> List[tuple]:
-    return [(path, {c.name: c for c in read_replica(path)}) for path in paths]
+def _gather(paths: Sequence[str], methods: Sequence[str]) -> List[tuple]:
+    return [(path, {c.name: c for c in read_replica(path, methods)}) for path in paths]
 
 
 def _select_chains(inputs, wanted: Optional[Sequence[str]]) -> List[str]:
@@ -772,8 +782,9 @@ def run(argv: Optional[Sequence[str]] = None) -> int:
         raise Failure(msg_usage_q.format(q=args.q), 2)
     if args.labels[0] == args.labels[1]:
         raise Failure(msg_same_labels, 2)
-    inputs_a = _gather(args.a)
-    inputs_b = _gather(args.b)
+    kept = METHODS if args.method == "both" else (args.method.upper(),)
+    inputs_a = _gather(args.a, kept)
+    inputs_b = _gather(args.b, kept)
     everything = inputs_a + inputs_b
     names = _select_chains(everything, args.chain)
     methods = _select_methods(everything, names, args.method)
@@ -815,8 +826,6 @@ def run(argv: Optional[Sequence[str]] = None) -> int:
 
 def main(argv: Optional[Sequence[str]] = None) -> int:
     """Entry point of ``mirvox-compare``: one line on standard error for any failure."""
-    import sys
-
     try:
         return run(argv)
     except Failure as failure:
@@ -835,7 +844,15 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
         return 1
 
 
-if __name__ == "__main__":
-    import sys
+class _CallableModule(types.ModuleType):
+    """``mirvox.compare(a, b, ...)`` calls :func:`compare`: the module is also the command
+    ``python3 -m mirvox.compare``, so the name cannot be the function alone."""
 
+    def __call__(self, a, b, q: float = 0.05, seed: Optional[int] = None) -> Comparison:
+        return compare(a, b, q=q, seed=seed)
+
+
+if __name__ == "__main__":
     sys.exit(main())
+else:
+    sys.modules[__name__].__class__ = _CallableModule

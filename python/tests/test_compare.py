@@ -12,7 +12,7 @@ import numpy as np
 import pytest
 
 import mirvox
-from mirvox.compare import compare, read_replica
+from mirvox.compare import benjamini_hochberg, compare, read_replica
 
 SHARED_DIR = Path(os.environ.get("MIRVOX_SHARED_DIR", Path(__file__).parents[3] / "shared"))
 BATCH = os.environ.get("MIRVOX_BATCH", "")
@@ -86,8 +86,7 @@ def test_null_calibration(replicas, frames):
         b = [markov_series(rng, pi, frames) for _ in range(replicas)]
         result = compare(a, b, q=0.05)
         with_calls += bool(result.changed.any())
-        naive_with_calls += bool((mirvox.compare.benjamini_hochberg(naive_p(result))
-                                  <= 0.05).any())
+        naive_with_calls += bool((benjamini_hochberg(naive_p(result)) <= 0.05).any())
         assert not np.isnan(result.p).any()
     assert with_calls <= 2
     assert naive_with_calls > 10
@@ -230,8 +229,9 @@ def test_command_formats_and_library_agree(two_conditions, tmp_path):
         ("A", "RMSD"), ("A", "RMSDA"), ("x/1", "RMSD"), ("x/1", "RMSDA")]
     for name in ("A", "x/1"):
         for method in ("RMSD", "RMSDA"):
-            result = compare([c[name][method] for c in sides["a"]],
-                             [c[name][method] for c in sides["b"]])
+            # The package's name is the function too.
+            result = mirvox.compare([c[name][method] for c in sides["a"]],
+                                    [c[name][method] for c in sides["b"]])
             rows = [r for r in npz_rows if r["chain"] == name and r["method"] == method]
             assert [r["changed"] for r in rows] == [
                 "NA" if np.isnan(p) else str(int(c)) for p, c in zip(result.p, result.changed)]
