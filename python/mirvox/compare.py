@@ -17,8 +17,9 @@ condition's frequencies by as much as the correlation of the frames makes them s
 scatter, measured per position in the units of a Pearson chi-square (the dispersion phi, at
 least 1: frames are never taken as more informative than independent draws), scales the
 chi-square of the difference between the conditions, and the ratio is referred to an F
-distribution whose second degrees of freedom are those of the scatter, (units - 2) times
-sqrt(blocks - 1) (a quasi-likelihood F test). Blocks too rare for a chi-square at the effective sample size (expected effective
+distribution (a quasi-likelihood F test) whose second degrees of freedom are (units - 2)
+times sqrt(blocks - 1), fewer than the (units - 2) times (blocks - 1) of a textbook scatter,
+because block counts come in runs. Blocks too rare for a chi-square at the effective sample size (expected effective
 count below ``RARE_COUNT``) are merged into one category. Differences between replicas of one
 condition enter the scatter, so replicas that disagree make a position harder to call.
 Benjamini-Hochberg q-values are taken over the positions tested.
@@ -247,12 +248,13 @@ def _quasi_f_test(sides: Sequence[_Side], freqs: Sequence[np.ndarray],
             units += frames > 0
     categories = present.sum(axis=1)
     df1 = np.maximum(categories - 1, 1).astype(np.float64)
-    # Each unit adds sqrt(K - 1) degrees of freedom to the scatter, not K - 1: block counts
-    # come in runs, so a unit's deviations over the blocks are far from independent normal
-    # components and a scatter that is low by chance is more common than K - 1 would say.
-    df2 = np.maximum(units - 2, 1) * np.sqrt(df1)
     with np.errstate(invalid="ignore", divide="ignore"):
-        dispersion = np.maximum(1.0, scatter / df2)
+        dispersion = np.maximum(1.0, scatter / (np.maximum(units - 2, 1) * df1))
+        # The F reference gives the scatter sqrt(K - 1) degrees of freedom per unit, not the
+        # K - 1 of a textbook scatter: blocks come in runs, so a unit's deviations over the
+        # blocks are far from independent normal parts, and a scatter that is low by chance
+        # is more common than K - 1 would say (measured: K - 1 calls too often under the null).
+        df2 = np.maximum(units - 2, 1) * np.sqrt(df1)
         p = special.fdtrc(df1, df2, np.nan_to_num(chi2) / df1 / dispersion)
     p = np.where(categories <= 1, 1.0, p)
     return np.where(tested, p, np.nan), np.where(tested, dispersion, np.nan)
