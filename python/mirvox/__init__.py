@@ -14,6 +14,10 @@ Arrays
 Ensembles
     ``block_counts(index)``, ``neq(counts)``, ``BLOCKS``, ``reference_fragments()``,
     ``block_dissimilarity()``.
+Conditions
+    ``compare(a, b, q=0.05, seed=None)``: which positions change their blocks between two
+    lists of replicas (``mirvox.compare`` is also the module of the command
+    ``mirvox-compare``; calling it calls the function; loaded on first use, with SciPy).
 
 Notes for code building on the package (trajectories, clustering)
 -----------------------------------------------------------------
@@ -53,6 +57,18 @@ from mirvox.assignment import Assignment, Frames, assign, assign_frames
 from mirvox.ensemble import BLOCKS, block_counts, block_dissimilarity, neq, reference_fragments
 from mirvox.structure import Chain, ReadError, read
 
+
+
+def __getattr__(name: str):
+    # The comparison module is loaded on first use: importing it here would load it before
+    # ``python3 -m mirvox.compare`` runs it as the main module.
+    if name == "compare":
+        import importlib
+
+        return importlib.import_module("mirvox.compare")
+    raise AttributeError(f"module 'mirvox' has no attribute '{name}'")
+
+
 __all__ = [
     "BLOCKS",
     "Assignment",
@@ -63,6 +79,7 @@ __all__ = [
     "assign_frames",
     "block_counts",
     "block_dissimilarity",
+    "compare",
     "neq",
     "read",
     "reference_fragments",

@@ -396,32 +396,26 @@ void count_frames(const py::array_t<unsigned char>& index, const std::vector<std
     }
 }
 
+// Counted straight from the array: the numbers Block_counts gives for one model per frame
+// with residue r keyed by r (each residue its own position, never shifted), without building
+// per frame the letters and keys the batch's ensembles need for their pictures.
 py::array_t<long long> block_counts(const py::object& index) {
     const py::array_t<unsigned char> values = index_array(index);
+    const py::ssize_t frames = values.shape(0);
     const py::ssize_t n = values.shape(1);
     py::array_t<long long> result({n, static_cast<py::ssize_t>(counts_columns)});
     long long* out = result.mutable_data();
     std::fill(out, out + result.size(), 0);
-    if (values.shape(0) == 0) {
-        return result;
-    }
-    std::vector<std::string> keys;
-    for (py::ssize_t r = 0; r < n; ++r) {
-        keys.push_back(std::to_string(r));
-    }
-    const std::vector<std::string> labels(static_cast<std::size_t>(n));
-    const std::string sequence(static_cast<std::size_t>(n), 'X');
-    Block_counts counts;
+    const unsigned char* data = values.data();
     {
         py::gil_scoped_release release;
-        count_frames(values, keys, labels, sequence, counts);
-    }
-    for (py::ssize_t r = 0; r < n; ++r) {
-        const int p = static_cast<int>(r);
-        for (int b = 0; b < block_number; ++b) {
-            out[r * counts_columns + b] = counts.get_count(p, b);
+        for (py::ssize_t f = 0; f < frames; ++f) {
+            const unsigned char* row = data + f * n;
+            for (py::ssize_t r = 0; r < n; ++r) {
+                const int column = row[r] < block_number ? row[r] : block_number;
+                ++out[r * counts_columns + column];
+            }
         }
-        out[r * counts_columns + block_number] = counts.get_unassigned(p);
     }
     return result;
 }
