@@ -5,6 +5,8 @@
 #define USE_STD_SNPRINTF
 #include "batch/annotate_structure.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -186,6 +188,78 @@ class Residue_index {
     std::map<Chain_key, Site> polymers_;  // the first polymer residue of each chain
 };
 
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool is_name_character(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-' || c == '_';
+}
+
+// Whether a value is one CIF 1.1 token as it stands: a quoted string that no inner quote
+// ends early, a text field, or a bare word that starts with no character of the syntax.
+bool is_one_token(const std::string& value) {
+    if (value.empty()) {
+        return false;
+    }
+    const char first = value.front();
+    if (first == '\'' || first == '"') {
+        if (value.size() < 2 || value.back() != first || value.find('\n') != std::string::npos) {
+            return false;
+        }
+        for (std::size_t k = 1; k + 1 < value.size(); ++k) {
+            if (value[k] == first && is_blank(value[k + 1])) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (first == ';') {
+        return value.size() >= 3 && value.compare(value.size() - 2, 2, "\n;") == 0 &&
+               value.find("\n;") == value.size() - 2;
+    }
+    if (first == '_' || first == '#' || first == '$' || first == '[' || first == ']') {
+        return false;
+    }
+    for (const char c : value) {
+        if (is_blank(c)) {
+            return false;
+        }
+    }
+    std::string word = value.substr(0, 7);
+    for (char& c : word) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    for (const char* reserved : {"data_", "save_", "loop_", "global_", "stop_"}) {
+        if (word.rfind(reserved, 0) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// gemmi writes a few names as they are (label_asym_id in _struct_asym, residue names in
+// _entity_poly_seq, the block name from the file name): values not one token are quoted,
+// so no name of the input can break the file's syntax.
+void quote_loose_values(gemmi::cif::Document& document, const std::string& stem) {
+    for (gemmi::cif::Block& block : document.blocks) {
+        if (block.name.empty() ||
+            !std::all_of(block.name.begin(), block.name.end(), is_name_character)) {
+            block.name = stem;
+        }
+        for (gemmi::cif::Item& item : block.items) {
+            if (item.type == gemmi::cif::ItemType::Pair && !is_one_token(item.pair[1])) {
+                item.pair[1] = gemmi::cif::quote(item.pair[1]);
+            } else if (item.type == gemmi::cif::ItemType::Loop) {
+                for (std::string& value : item.loop.values) {
+                    if (!is_one_token(value)) {
+                        value = gemmi::cif::quote(value);
+                    }
+                }
+            }
+        }
+    }
+}
+
 std::string value_or_none(const std::string& value) {
     return value.empty() ? std::string(no_value) : gemmi::cif::quote(value);
 }
@@ -284,6 +358,7 @@ Annotation_texts annotate_structure(const gemmi::Structure& structure,
     if (document.blocks.empty()) {
         document.blocks.emplace_back(stem);
     }
+    quote_loose_values(document, stem);
     gemmi::cif::Block& block = document.blocks.front();
     block.items.emplace_back(gemmi::cif::LoopArg{});
     block.items.back().loop = block_loop(rows, labels, with_neq);

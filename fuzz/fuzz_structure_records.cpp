@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <vector>
 
+#include "batch/parse_cif_document.h"
 #include "batch/process_file.h"
 #include "fuzz/scratch_files.h"
 
@@ -65,6 +67,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         result.annotations.size() != 3) {
         std::cerr << "assigned file without its annotation texts" << std::endl;
         std::abort();
+    }
+    // Whatever names the input holds, the annotated mmCIF is one valid CIF text.
+    for (const Annotation_file& file : result.annotations) {
+        if (file.name.size() > 4 && file.name.compare(file.name.size() - 4, 4, ".cif") == 0) {
+            try {
+                parse_cif_document(file.text, file.name);
+            } catch (const std::exception& e) {
+                std::cerr << "annotated mmCIF not valid: " << e.what() << std::endl;
+                std::abort();
+            }
+        }
     }
     // A damaged gzip stream must fail the file, never pass as the part that could be read.
     if (result.status != "failed" && size >= 2 && data[0] == 0x1f && data[1] == 0x8b &&
