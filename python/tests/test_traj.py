@@ -408,7 +408,8 @@ def test_annotate_writes_each_medoid_with_its_blocks_and_neq(noisy_frames, tmp_p
         structure = bio.MMCIFParser(QUIET=True).get_structure("s", str(stem) + ".cif")
         coords = np.array([a.coord for a in structure.get_atoms()])
         np.testing.assert_allclose(coords, written.atoms.positions, atol=1e-3)
-        for script, pattern in ((".cxc", r"^color /(\w):(\d+) "), (".pml", r"and chain \"(\w)\" and resi (\d+)$")):
+        patterns = {".cxc": r"^color /(\w):(\d+) ", ".pml": r"and chain \"(\w)\" and resi (\d+)$"}
+        for script, pattern in patterns.items():
             named = re.findall(pattern, Path(str(stem) + script).read_text(), re.M)
             assert sorted(named) == sorted(set(named))
             assert len(named) == len(rows)
