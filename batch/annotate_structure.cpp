@@ -27,6 +27,7 @@ namespace {
 
 constexpr char msg_not_ascii[] = "byte outside ASCII in line ";
 constexpr char msg_not_read[] = "PDB records not read: ";
+constexpr char msg_bad_number[] = "residue number (cols 23-26) not a number in line ";
 constexpr char blank_chain_name[] = "_";
 constexpr char no_value[] = "?";
 constexpr char loop_prefix[] = "_mirvox_block.";
@@ -38,7 +39,68 @@ constexpr std::string_view records_read[] = {"ATOM  ", "HETATM", "MODEL ",
 
 // Polymers whose label_seq_id gemmi aligns to their sequence: the alignment takes time in the
 // product of both lengths.
-constexpr std::size_t longest_aligned = 20000;
+constexpr std::size_t longest_aligned = 5000;
+
+// Residue numbers as gemmi's PDB reader is handed them. It hashes a residue by its number
+// shifted left, which is undefined for a negative number and for a blank one (held as -999),
+// so each number v (-999 to 9999) goes in as v + 1000 (from 10000 on in its hybrid-36
+// columns, "A000" being 10000), a blank one as 0, and is put back after reading.
+constexpr int number_offset = 1000;
+constexpr int hybrid36_first = 10000;
+constexpr long hybrid36_base = 466560;     // "A000" read in base 36
+constexpr std::size_t number_column = 22;  // 0-based start of cols 23-26
+constexpr std::size_t number_width = 4;
+
+// Rewrites cols 23-26 of a coordinate record (line with its '\n'); false when they hold
+// neither blanks nor a number.
+bool encode_residue_number(std::string& line) {
+    if (line.size() < number_column + number_width + 1) {
+        return true;  // too short for gemmi, which refuses it
+    }
+    const std::string field = line.substr(number_column, number_width);
+    const std::size_t first = field.find_first_not_of(' ');
+    int encoded = 0;
+    if (first != std::string::npos) {
+        const std::size_t last = field.find_last_not_of(' ');
+        const char* begin = field.data() + first;
+        const char* end = field.data() + last + 1;
+        int value = 0;
+        const auto read = std::from_chars(begin, end, value);
+        if (read.ec != std::errc() || read.ptr != end) {
+            return false;
+        }
+        encoded = value + number_offset;
+    }
+    std::string columns;
+    if (encoded < hybrid36_first) {
+        columns = std::to_string(encoded);
+        columns.insert(0, number_width - columns.size(), ' ');
+    } else {
+        constexpr char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        long rest = encoded - hybrid36_first + hybrid36_base;
+        columns.assign(number_width, '0');
+        for (std::size_t k = number_width; k-- > 0; rest /= 36) {
+            columns[k] = digits[rest % 36];
+        }
+    }
+    line.replace(number_column, number_width, columns);
+    return true;
+}
+
+void decode_residue_numbers(gemmi::Structure& structure) {
+    for (gemmi::Model& model : structure.models) {
+        for (gemmi::Chain& chain : model.chains) {
+            for (gemmi::Residue& residue : chain.residues) {
+                gemmi::SeqId::OptionalNum& number = residue.seqid.num;
+                if (number.has_value()) {
+                    number = number.value == 0
+                                 ? gemmi::SeqId::OptionalNum()
+                                 : gemmi::SeqId::OptionalNum(number.value - number_offset);
+                }
+            }
+        }
+    }
+}
 
 bool is_record_read(std::string_view line) {
     for (const std::string_view record : records_read) {
@@ -326,10 +388,16 @@ std::string read_pdb_structure(const std::string& text, const std::string& name,
                 return msg_not_ascii + std::to_string(line_number);
             }
         }
-        kept.append(line.data(), line.size());
+        std::string record(line);
+        if ((record.rfind("ATOM  ", 0) == 0 || record.rfind("HETATM", 0) == 0) &&
+            !encode_residue_number(record)) {
+            return msg_bad_number + std::to_string(line_number);
+        }
+        kept += record;
     }
     try {
         structure = gemmi::read_pdb_string(kept, name);
+        decode_residue_numbers(structure);
         gemmi::setup_entities(structure);
         assign_sequence_numbers(structure);
     } catch (const std::exception& e) {
@@ -352,8 +420,12 @@ Annotation_texts annotate_structure(const gemmi::Structure& structure,
         index.label_of(row, sites.back(), labels.back());
     }
 
+    // The atoms with their entities, sequences and models; no unit cell or symmetry (the
+    // readers hand on none, and gemmi would write a placeholder cell of 1 Å).
     gemmi::MmcifOutputGroups groups(true);
     groups.group_pdb = true;
+    groups.cell = false;
+    groups.symmetry = false;
     gemmi::cif::Document document = gemmi::make_mmcif_document(structure, groups);
     if (document.blocks.empty()) {
         document.blocks.emplace_back(stem);
