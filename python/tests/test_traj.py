@@ -338,6 +338,8 @@ def bad_input_cases(frames, tmp_path):
         (["-s", top, "-f", dcd, "-o", out, "-b", "40"], 1, "past the last frame"),
         (["-s", top, "-f", dcd, "-o", out, "--cluster", "0"], 2, "--cluster must be"),
         (["-s", top, "-f", dcd, "-o", tmp_path / "no" / "o"], 1, "cannot write"),
+        # the annotation folder is a file
+        (["-s", top, "-f", dcd, "-o", out, "--annotate", dcd], 1, "cannot create"),
         (["-s", top, "-f", dcd], 2, "required"),
         (["-s", top, "-f", blown, "-o", out, "-j", "2"], 1, "frame 5 holds an infinite"),
     ]
