@@ -56,7 +56,7 @@ Annotated_file read_annotated(const fs::path& path) {
     EXPECT_TRUE(table.ok()) << path;
     for (int r = 0; r < static_cast<int>(table.length()); ++r) {
         std::vector<std::string> row;
-        for (int c = 0; c < static_cast<int>(table.width()); ++c) {
+        for (std::size_t c = 0; c < table.width(); ++c) {
             row.push_back(table[r][c]);
         }
         file.rows.push_back(row);
