@@ -43,6 +43,9 @@ int parse_batch_options(int argc, char** argv, Batch_options& options) {
     app.add_option("--svg", options.svg_prefix,
                    "per chain and method a block map and a block-frequency plot with Neq: "
                    "PREFIX.<file>.<chain>.<RMSD|RMSDA>.<map|logo>.svg");
+    app.add_option("--annotate", options.annotate_dir,
+                   "per input DIR/STEM.cif (its atoms and the blocks of its assigned residues) "
+                   "and colouring scripts DIR/STEM.cxc (ChimeraX) and DIR/STEM.pml (PyMOL)");
     app.add_flag("--print-inputs", options.print_inputs,
                  "print the input files, one per line in processing order, and stop");
     try {

@@ -14,6 +14,10 @@ struct Svg_picture {
     std::string text;
 };
 
+// What aligns residue i of a chain with the same residue of its other models: the SEQRES
+// index where the file gives a sequence, else the residue number with insertion code.
+std::string ensemble_position_key(const Chain_assignment& chain, std::size_t i);
+
 // Header line of PREFIX.counts.tsv (with its '\n').
 std::string counts_table_header();
 

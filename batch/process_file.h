@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "batch/Structure_records.h"
+#include "batch/annotation_files.h"
 #include "batch/ensemble_outputs.h"
 #include "batch/list_input_files.h"
 
@@ -22,6 +23,8 @@ struct File_result {
     std::string summary;                // the row for PREFIX.summary.tsv
     std::string counts;                 // rows for the counts table (when asked for)
     std::vector<Svg_picture> pictures;  // when asked for
+    std::vector<Annotation_file> annotations;  // with an annotation stem, when status is "ok"
+    std::string annotation_error;  // why the annotation is missing (a message line), or empty
 };
 
 // Which outputs beyond the FASTA records and the tables a file's result carries.
@@ -30,6 +33,8 @@ struct Ensemble_request {
     bool pictures = false;
 };
 
-// Reads, assigns and formats every selected chain of the file.
+// Reads, assigns and formats every selected chain of the file. With an annotation stem (and
+// selection.whole_structure), an assigned file's result carries its annotation files too.
 File_result process_file(const Input_file& input, const Record_selection& selection,
-                         const Ensemble_request& ensemble = Ensemble_request());
+                         const Ensemble_request& ensemble = Ensemble_request(),
+                         const std::string& annotation_stem = std::string());

@@ -41,6 +41,8 @@ msg_failed = "failed: {reason}"
 msg_done = "{frames} frames, {chains} chain(s), {residues} residues assigned"
 msg_cluster = "cluster {n}: {size} frames ({share:.1f} %), medoid frame {frame} at {time} ps"
 msg_cluster_sample = "clustered an evenly spaced sample of {sample} of the {frames} frames"
+msg_cannot_create = "cannot create {path}: {reason}"
+msg_annotation = "cannot annotate frame {frame}: {reason}"
 
 
 class Failure(Exception):
@@ -90,6 +92,9 @@ def _parser() -> argparse.ArgumentParser:
                         help="NumPy file with the index and distance arrays")
     parser.add_argument("--chunk", type=int, metavar="N",
                         help="frames read per chunk (default: about 4 MB of coordinates)")
+    parser.add_argument("--annotate", metavar="DIR",
+                        help="each cluster medoid (or the first frame) as PDB with Neq as "
+                        "B-factor, as mmCIF with its blocks, and ChimeraX and PyMOL scripts")
     return parser
 
 
@@ -277,8 +282,10 @@ def _write_npz(pb, path: str) -> None:
         raise Failure(msg_cannot_write.format(path=path, reason=error.strerror or str(error)))
 
 
-def _cluster(pb, universe, atoms, prefix: str, k: int) -> List[str]:
-    """Clusters the frames, writes PREFIX.clusters.tsv and the medoids; returns the summary."""
+def _cluster(pb, universe, atoms, prefix: str, k: int,
+             medoid_rows: Optional[List[int]] = None) -> List[str]:
+    """Clusters the frames, writes PREFIX.clusters.tsv and the medoids; returns the summary.
+    The medoids' rows in ``pb.results`` are appended to ``medoid_rows`` when given."""
     import numpy as np
 
     import mirvox
@@ -305,10 +312,38 @@ def _cluster(pb, universe, atoms, prefix: str, k: int) -> List[str]:
         except OSError as error:
             raise Failure(msg_cannot_write.format(path=path,
                                                   reason=error.strerror or str(error)))
+        if medoid_rows is not None:
+            medoid_rows.append(int(medoid))
         size = int(np.count_nonzero(clustering.labels == n))
         lines.append(msg_cluster.format(n=n, size=size, share=100.0 * size / n_frames,
                                         frame=frame, time=time_text(results.times[medoid])))
     return lines
+
+
+def _annotate(pb, universe, atoms, directory: str, medoid_rows: List[int]) -> None:
+    """Writes DIR/cluster-N.* for each medoid, or DIR/frame-F.* for the first frame."""
+    import os
+
+    from mirvox.annotate import write_frame
+
+    try:
+        os.makedirs(directory, exist_ok=True)
+    except OSError as error:
+        raise Failure(msg_cannot_create.format(path=directory,
+                                               reason=error.strerror or str(error)))
+    if medoid_rows:
+        named = [(row, f"cluster-{n}") for n, row in enumerate(medoid_rows, start=1)]
+    else:
+        named = [(0, f"frame-{int(pb.results.frames[0])}")]
+    for row, stem in named:
+        try:
+            write_frame(pb, universe, atoms, row, directory, stem)
+        except OSError as error:
+            raise Failure(msg_cannot_write.format(path=os.path.join(directory, stem) + ".*",
+                                                  reason=error.strerror or str(error)))
+        except ValueError as error:
+            raise Failure(msg_annotation.format(frame=int(pb.results.frames[row]),
+                                                reason=_one_line(error)))
 
 
 def run(argv: Optional[Sequence[str]] = None) -> int:
@@ -322,7 +357,7 @@ def run(argv: Optional[Sequence[str]] = None) -> int:
     atoms = _selection(universe, args.select)
     try:
         pb = ProteinBlocks(atoms, method=args.method, threads=args.threads,
-                           chunk_size=args.chunk, distances=args.npz)
+                           chunk_size=args.chunk, distances=args.npz or bool(args.annotate))
     except ValueError:
         raise Failure(msg_no_backbone.format(sel=args.select))
     n_total = universe.trajectory.n_frames
@@ -345,9 +380,12 @@ def run(argv: Optional[Sequence[str]] = None) -> int:
     write_outputs(pb, args.output, per_frame, label, args.svg, args.npz)
     print(msg_done.format(frames=len(pb.results.frames), chains=len(pb.chains),
                           residues=pb.n_residues), flush=True)
+    medoid_rows: List[int] = []
     if args.cluster is not None and len(pb.results.frames) > 0:
-        for line in _cluster(pb, universe, atoms, args.output, args.cluster):
+        for line in _cluster(pb, universe, atoms, args.output, args.cluster, medoid_rows):
             print(line, flush=True)
+    if args.annotate and len(pb.results.frames) > 0:
+        _annotate(pb, universe, atoms, args.annotate, medoid_rows)
     if damage is not None:
         raise Failure(msg_damaged.format(file=damage.filename, reason=damage.reason,
                                          n=damage.frames_read))
