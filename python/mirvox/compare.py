@@ -356,6 +356,7 @@ msg_bad_header = "{path}: line {line}: not a block record header: {header}"
 msg_bad_letters = "{path}: line {line}: '{letter}' is not a block letter (A-P, Z)"
 msg_record_length = ("{path}: chain {chain} {method}: record {record} has {n} positions, the "
                      "first had {first}")
+msg_empty_record = "{path}: line {line}: a record without letters"
 msg_several_files = ("{path}: records of several structure files ({first}, {other}); give one "
                      "file per replica")
 msg_no_records = "{path}: no block record"
@@ -467,6 +468,8 @@ def read_fasta(path: str, data: bytes, methods: Sequence[str] = METHODS) -> List
                 raise Failure(msg_several_files.format(path=path, first=batch_file,
                                                        other=source))
         letters = b"".join(pieces)
+        if not letters:
+            raise Failure(msg_empty_record.format(path=path, line=header_line))
         codes = _LETTER_INDEX[np.frombuffer(letters, dtype=np.uint8)]
         bad = np.flatnonzero(codes == 254)
         if bad.size:
@@ -574,7 +577,7 @@ def read_npz(path: str, methods: Sequence[str] = METHODS) -> List[ChainBlocks]:
     methods = [m for m in METHODS if f"{m.lower()}_index" in arrays]
     if "chains" not in arrays:
         raise Failure(msg_bad_npz.format(path=path, reason="no chains array"))
-    chain_of_column = arrays["chains"]
+    chain_of_column = arrays["chains"].astype(str)
     n_columns = chain_of_column.shape[0] if chain_of_column.ndim == 1 else -1
     for m in methods:
         index = arrays[f"{m.lower()}_index"]

@@ -355,6 +355,8 @@ def test_bad_inputs(two_conditions, tmp_path):
         (["-a", written("ragged.fasta", header + letters + "\n" + header + "DD\n"), "-b", b], 1,
          "record 2 has 2 positions, the first had 40"),
         (["-a", two_files, "-b", b], 1, "records of several structure files"),
+        (["-a", written("blank.fasta", header + header + letters + "\n"), "-b", b], 1,
+         "line 1: a record without letters"),
         (["-a", truncated, "-b", b], 1, "not a NumPy file"),
         (["-a", other_chain, "-b", b], 1, "chain B is in"),
         (["-a", a, "-b", b, "--chain", "Q"], 1, "chain Q is in none of the inputs"),
