@@ -19,9 +19,10 @@ least 1: frames are never taken as more informative than independent draws), sca
 chi-square of the difference between the conditions, and the ratio is referred to an F
 distribution (a quasi-likelihood F test) whose second degrees of freedom are (units - 2)
 times sqrt(blocks - 1), fewer than the (units - 2) times (blocks - 1) of a textbook scatter,
-because block counts come in runs. Blocks too rare for a chi-square at the effective sample size (expected effective
-count below ``RARE_COUNT``) are merged into one category. Differences between replicas of one
-condition enter the scatter, so replicas that disagree make a position harder to call.
+because block counts come in runs. Blocks too rare for a chi-square at the effective sample
+size (expected effective count below ``RARE_COUNT``) are merged into one category.
+Differences between replicas of one condition enter the scatter, so replicas that disagree
+make a position harder to call.
 Benjamini-Hochberg q-values are taken over the positions tested.
 """
 
@@ -167,12 +168,11 @@ class _Side:
     def __init__(self, replicas: List[np.ndarray], replica_units: bool) -> None:
         n_res = replicas[0].shape[1]
         self.unit_counts: List[np.ndarray] = []  # float64 (n_res, 16) each
-        self.unit_replica: List[int] = []
         replica_freqs = []
         replica_frames = []
         self.counts = np.zeros((n_res, 17), dtype=np.int64)
         self.shares = np.zeros((n_res, 17))
-        for r, index in enumerate(replicas):
+        for index in replicas:
             n_units = 1 if replica_units else min(BATCHES, index.shape[0])
             edges = np.linspace(0, index.shape[0], n_units + 1).astype(np.int64)
             total = np.zeros((n_res, 17), dtype=np.int64)
@@ -180,7 +180,6 @@ class _Side:
                 counts = block_counts(index[start:stop])
                 total += counts
                 self.unit_counts.append(counts[:, :16].astype(np.float64))
-                self.unit_replica.append(r)
             self.counts += total
             self.shares += total / (index.shape[0] * len(replicas))
             frames = total[:, :16].sum(axis=1)
@@ -356,6 +355,7 @@ msg_bad_header = "{path}: line {line}: not a block record header: {header}"
 msg_bad_letters = "{path}: line {line}: '{letter}' is not a block letter (A-P, Z)"
 msg_record_length = ("{path}: chain {chain} {method}: record {record} has {n} positions, the "
                      "first had {first}")
+msg_empty_record = "{path}: line {line}: a record without letters"
 msg_several_files = ("{path}: records of several structure files ({first}, {other}); give one "
                      "file per replica")
 msg_no_records = "{path}: no block record"
@@ -467,6 +467,8 @@ def read_fasta(path: str, data: bytes, methods: Sequence[str] = METHODS) -> List
                 raise Failure(msg_several_files.format(path=path, first=batch_file,
                                                        other=source))
         letters = b"".join(pieces)
+        if not letters:
+            raise Failure(msg_empty_record.format(path=path, line=header_line))
         codes = _LETTER_INDEX[np.frombuffer(letters, dtype=np.uint8)]
         bad = np.flatnonzero(codes == 254)
         if bad.size:
@@ -574,7 +576,7 @@ def read_npz(path: str, methods: Sequence[str] = METHODS) -> List[ChainBlocks]:
     methods = [m for m in METHODS if f"{m.lower()}_index" in arrays]
     if "chains" not in arrays:
         raise Failure(msg_bad_npz.format(path=path, reason="no chains array"))
-    chain_of_column = arrays["chains"]
+    chain_of_column = arrays["chains"].astype(str)
     n_columns = chain_of_column.shape[0] if chain_of_column.ndim == 1 else -1
     for m in methods:
         index = arrays[f"{m.lower()}_index"]

@@ -355,6 +355,8 @@ def test_bad_inputs(two_conditions, tmp_path):
         (["-a", written("ragged.fasta", header + letters + "\n" + header + "DD\n"), "-b", b], 1,
          "record 2 has 2 positions, the first had 40"),
         (["-a", two_files, "-b", b], 1, "records of several structure files"),
+        (["-a", written("blank.fasta", header + header + letters + "\n"), "-b", b], 1,
+         "line 1: a record without letters"),
         (["-a", truncated, "-b", b], 1, "not a NumPy file"),
         (["-a", other_chain, "-b", b], 1, "chain B is in"),
         (["-a", a, "-b", b, "--chain", "Q"], 1, "chain Q is in none of the inputs"),
@@ -377,3 +379,50 @@ def test_bad_inputs(two_conditions, tmp_path):
         assert run.stderr.count("\n") == 1 and "Traceback" not in run.stderr
     run = compare_command("-a", a, "-b", b, "-o", tmp_path / "no" / "such" / "dir")
     assert run.returncode == 1 and run.stderr.startswith("mirvox-compare: cannot write")
+
+
+def test_report_page(two_conditions, tmp_path):
+    """--report DIR: one page with the picture and the table of each chain and method, changed
+    positions first, every name from the inputs escaped."""
+    folder, sides, paths = two_conditions
+    from html.parser import HTMLParser
+
+    report = tmp_path / "made" / "report"
+    run = compare_command("-a", *[f"{p}.npz" for p in paths["a"]],
+                          "-b", *[f"{p}.npz" for p in paths["b"]], "-o", tmp_path / "c",
+                          "--labels", "<script>alert(1)</script>", "b&b", "--report", report)
+    assert run.returncode == 0, run.stderr
+
+    class Page(HTMLParser):
+        def __init__(self):
+            super().__init__()
+            self.tags, self.tables, self.text = [], [], []
+
+        def handle_starttag(self, tag, attrs):
+            self.tags.append(tag)
+            if tag == "table":
+                self.tables.append([])
+            elif tag == "tr" and self.tables:
+                self.tables[-1].append([dict(attrs).get("class"), []])
+
+        def handle_data(self, data):
+            self.text.append(data)
+            if self.tables and self.tables[-1] and self.tags[-1] == "td" and data.strip():
+                self.tables[-1][-1][1].append(data)
+
+    text = (report / "index.html").read_text()
+    page = Page()
+    page.feed(text)
+    assert page.tags.count("script") == 1 and page.tags.count("svg") == 4
+    assert "&lt;script&gt;alert(1)&lt;/script&gt;" in text and "b&amp;b" in text
+    table = read_table(tmp_path / "c.compare.tsv")
+    for rows, (chain, method) in zip(page.tables, [("A", "RMSD"), ("A", "RMSDA"),
+                                                   ("x/1", "RMSD"), ("x/1", "RMSDA")]):
+        expected = [r for r in table if r["chain"] == chain and r["method"] == method]
+        body = [cells for css, cells in rows[1:]]
+        assert len(body) == len(expected)
+        changed = [css == "mv-changed" for css, cells in rows[1:]]
+        assert changed == sorted(changed, reverse=True)
+        assert sum(changed) == sum(r["changed"] == "1" for r in expected)
+        assert sorted(tuple(cells) for cells in body) == sorted(
+            tuple(list(r.values())[2:]) for r in expected)
