@@ -3,7 +3,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # The interpreter the Python package is built for and tested with.
 PYTHON ?= /usr/bin/python3
 
-.PHONY: deps demo test asan-test release-test clang-release-test release bench fuzz format clean
+.PHONY: deps demo test asan-test release-test clang-release-test release install docs bench fuzz \
+        format clean
 
 deps:
 	.ci/install-deps
@@ -25,6 +26,19 @@ asan-test: deps
 	cmake --preset asan -DMIRVOX_PYTHON=$(PYTHON) >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+# The tools, the library with its headers and CMake package, and the residue templates, under
+# PREFIX (bin, lib, include, share/mirvox).
+PREFIX ?= /usr/local
+install: release
+	cmake --install build/release --prefix $(PREFIX)
+
+# The documentation site in build/docs/html (warnings are errors), built against the dev build's
+# package and tools, then its examples and the docstrings' run as doctests.
+docs: deps
+	cmake --preset dev -DMIRVOX_PYTHON=$(PYTHON) >/dev/null
+	cmake --build --preset dev -j $(JOBS) --target MIRVOX mirvox-batch _core
+	MIRVOX_PYTHON=$(PYTHON) docs/build build/dev build/docs
 
 # The release configuration users build (also what a plain `cmake -S . -B build` gives).
 release-test: deps

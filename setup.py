@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: MIT
-"""Builds the extension mirvox._core through the project's CMake, for the interpreter that
-runs this build (so pip's interpreter is the one the extension is made for)."""
+"""Builds the extension mirvox._core and the compiled tools MIRVOX and mirvox-batch through the
+project's CMake, for the interpreter that runs this build (so pip's interpreter is the one the
+extension is made for). The tools go into the wheel as data files of ``bin``: installing the
+wheel puts these very executables on the environment's PATH."""
 
 import os
 import shutil
@@ -12,6 +14,7 @@ from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
 
 TOP = Path(__file__).resolve().parent
+TOOLS = ["MIRVOX", "mirvox-batch"]
 
 
 class CMakeExtension(Extension):
@@ -20,6 +23,12 @@ class CMakeExtension(Extension):
 
 
 class CMakeBuild(build_ext):
+    def run(self):
+        super().run()
+        # Known only once built: the tools' paths, installed to <environment>/bin.
+        tools = Path(self.build_temp).resolve() / "cmake"
+        self.distribution.data_files = [("bin", [str(tools / name) for name in TOOLS])]
+
     def build_extension(self, ext):
         build_dir = Path(self.build_temp).resolve() / "cmake"
         build_dir.mkdir(parents=True, exist_ok=True)
@@ -37,7 +46,8 @@ class CMakeBuild(build_ext):
         subprocess.run(configure, check=True)
         jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", str(os.cpu_count() or 1))
         subprocess.run(
-            ["cmake", "--build", str(build_dir), "--target", "_core", "-j", jobs], check=True
+            ["cmake", "--build", str(build_dir), "--target", "_core", *TOOLS, "-j", jobs],
+            check=True,
         )
         built = sorted((build_dir / "python" / "mirvox").glob("_core*.so"))
         if not built:

@@ -10,7 +10,7 @@ namespace {
 constexpr char msg_description[] =
     "Protein Block assignment (RMSD and RMSDA) of every protein chain of many PDB and mmCIF "
     "files, plain or gzip-compressed.";
-constexpr char msg_version[] = "mirvox-batch 1.0";
+constexpr char msg_version[] = "mirvox-batch " MIRVOX_VERSION;
 constexpr char msg_no_input[] = "no input: give files, directories or --list";
 constexpr char msg_no_output[] = "--output is required";
 
@@ -43,6 +43,9 @@ int parse_batch_options(int argc, char** argv, Batch_options& options) {
     app.add_option("--svg", options.svg_prefix,
                    "per chain and method a block map and a block-frequency plot with Neq: "
                    "PREFIX.<file>.<chain>.<RMSD|RMSDA>.<map|logo>.svg");
+    app.add_option("--annotate", options.annotate_dir,
+                   "per input DIR/STEM.cif (its atoms and the blocks of its assigned residues) "
+                   "and colouring scripts DIR/STEM.cxc (ChimeraX) and DIR/STEM.pml (PyMOL)");
     app.add_option("--report", options.report_dir,
                    "HTML report in folder DIR: index.html, a page per chain with a 3D view, "
                    "and the viewer's files (opens from disk, no network needed)")

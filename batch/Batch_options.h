@@ -16,6 +16,7 @@ struct Batch_options {
     bool print_inputs = false;        // --print-inputs: list the input files and stop
     std::string counts_prefix;        // --counts: PREFIX.counts.tsv
     std::string svg_prefix;           // --svg: PREFIX.<file>.<chain>.<method>.<map|logo>.svg
+    std::string annotate_dir;         // --annotate: DIR/STEM.cif, .cxc and .pml per input
     std::string report_dir;           // --report: the HTML report's folder
 };
 

@@ -3,8 +3,13 @@
 // compression: per model and chain, the sequence and the coordinate records in PDB columns.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace gemmi {
+struct Structure;
+}
 
 // One chain of one model, ready for the chain assembly.
 struct Chain_records {
@@ -27,10 +32,15 @@ struct Structure_records {
     std::vector<Chain_records> chains;
     // Requested chains the file does not hold, and other remarks for the summary.
     std::vector<std::string> notes;
+    // With Record_selection::whole_structure: every atom of the file as gemmi holds it, or
+    // (null) why it could not be read so.
+    std::shared_ptr<gemmi::Structure> structure;
+    std::string structure_error;
 };
 
 // Which chains and models a reader hands on.
 struct Record_selection {
     std::vector<std::string> chains;  // empty: every protein chain
     bool all_models = false;          // false: the first model only
+    bool whole_structure = false;     // also the whole structure (Structure_records::structure)
 };

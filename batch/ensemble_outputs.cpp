@@ -40,7 +40,7 @@ void add_model(const Chain_assignment& chain, Block_counts& rmsd, Block_counts& 
     for (std::size_t i = 0; i < chain.residues.size(); ++i) {
         const Assigned_residue& r = chain.residues[i];
         const bool numbered = r.has_coord && r.number != no_number;
-        keys.push_back(position_key(chain, i));
+        keys.push_back(ensemble_position_key(chain, i));
         labels.push_back(numbered ? r.number : std::string());
         sequence += r.aa;
         rmsd_blocks += r.rmsd_block;
@@ -52,7 +52,7 @@ void add_model(const Chain_assignment& chain, Block_counts& rmsd, Block_counts& 
 
 }  // namespace
 
-std::string position_key(const Chain_assignment& chain, std::size_t i) {
+std::string ensemble_position_key(const Chain_assignment& chain, std::size_t i) {
     // Without a sequence from the file the residues are those observed: the residue number
     // says which residue of another model a residue is.
     return chain.sequence_observed ? chain.residues[i].number : std::to_string(i);

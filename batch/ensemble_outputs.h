@@ -15,9 +15,9 @@ struct Svg_picture {
     std::string text;
 };
 
-// The key that aligns residue i of the chain with the same residue of its other models: the
-// residue number where the file gives no sequence, else the residue's sequence index.
-std::string position_key(const Chain_assignment& chain, std::size_t i);
+// What aligns residue i of a chain with the same residue of its other models: the SEQRES
+// index where the file gives a sequence, else the residue number with insertion code.
+std::string ensemble_position_key(const Chain_assignment& chain, std::size_t i);
 // Adds every assigned model of the chain named name to the counts of both methods.
 void count_chain_models(const std::vector<Chain_assignment>& chains, const std::string& name,
                         Block_counts& rmsd, Block_counts& rmsda);

@@ -13,6 +13,7 @@ namespace {
 
 constexpr char msg_no_protein_chain[] = "no protein chain";
 constexpr char msg_out_of_memory[] = "out of memory";
+constexpr char msg_cannot_annotate[] = "cannot annotate ";
 constexpr char status_ok[] = "ok";
 constexpr char status_no_chain[] = "no_chain";
 constexpr char status_failed[] = "failed";
@@ -32,8 +33,8 @@ std::string summary_row(const File_result& result, const std::string& format) {
 }
 
 void fill_result(const Input_file& input, const Record_selection& selection,
-                 const Ensemble_request& ensemble, File_result& result, std::string& format,
-                 std::string& messages) {
+                 const Ensemble_request& ensemble, const std::string& annotation_stem,
+                 File_result& result, std::string& format, std::string& messages) {
     if (!input.error.empty()) {
         result.status = status_failed;
         messages = input.error;
@@ -48,7 +49,8 @@ void fill_result(const Input_file& input, const Record_selection& selection,
     }
     // The models of a chain are counted together, so the file's assignments are kept until
     // its last chain when counts or pictures are asked for.
-    const bool keep = ensemble.counts || ensemble.pictures || ensemble.report;
+    const bool keep =
+        ensemble.counts || ensemble.pictures || ensemble.report || !annotation_stem.empty();
     std::vector<Chain_assignment> kept;
     for (Chain_records& chain_records : records.chains) {
         Chain_assignment chain = assign_chain(chain_records, ensemble.report);
@@ -77,6 +79,14 @@ void fill_result(const Input_file& input, const Record_selection& selection,
     if (ensemble.report) {
         append_report_chains(input.path, kept, result.report_chains);
     }
+    if (!annotation_stem.empty() && result.chains_assigned > 0) {
+        const std::string problem =
+            annotate_chains(records.structure.get(), records.structure_error, kept,
+                            selection.all_models, annotation_stem, result.annotations);
+        if (!problem.empty()) {
+            result.annotation_error = msg_cannot_annotate + input.path + ": " + problem;
+        }
+    }
     for (const std::string& note : records.notes) {
         add_message(messages, note);
     }
@@ -93,13 +103,13 @@ void fill_result(const Input_file& input, const Record_selection& selection,
 }  // namespace
 
 File_result process_file(const Input_file& input, const Record_selection& selection,
-                         const Ensemble_request& ensemble) {
+                         const Ensemble_request& ensemble, const std::string& annotation_stem) {
     File_result result;
     result.path = input.path;
     std::string format;
     std::string messages;
     try {
-        fill_result(input, selection, ensemble, result, format, messages);
+        fill_result(input, selection, ensemble, annotation_stem, result, format, messages);
     } catch (const std::bad_alloc&) {
         result = File_result();
         result.path = input.path;

@@ -8,6 +8,7 @@
 
 #include "batch/Report_writer.h"
 #include "batch/Structure_records.h"
+#include "batch/annotation_files.h"
 #include "batch/ensemble_outputs.h"
 #include "batch/list_input_files.h"
 
@@ -24,6 +25,8 @@ struct File_result {
     std::string summary;                // the row for PREFIX.summary.tsv
     std::string counts;                 // rows for the counts table (when asked for)
     std::vector<Svg_picture> pictures;  // when asked for
+    std::vector<Annotation_file> annotations;  // with an annotation stem, when status is "ok"
+    std::string annotation_error;  // why the annotation is missing (a message line), or empty
     // For the HTML report (when asked for): the chain pages, and the chains skipped with the
     // reason ("model M: reason").
     std::vector<Report_chain> report_chains;
@@ -37,6 +40,8 @@ struct Ensemble_request {
     bool report = false;  // the chain pages of the HTML report
 };
 
-// Reads, assigns and formats every selected chain of the file.
+// Reads, assigns and formats every selected chain of the file. With an annotation stem (and
+// selection.whole_structure), an assigned file's result carries its annotation files too.
 File_result process_file(const Input_file& input, const Record_selection& selection,
-                         const Ensemble_request& ensemble = Ensemble_request());
+                         const Ensemble_request& ensemble = Ensemble_request(),
+                         const std::string& annotation_stem = std::string());

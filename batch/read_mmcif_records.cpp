@@ -9,6 +9,7 @@
 #include <gemmi/polyheur.hpp>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "batch/parse_cif_document.h"
@@ -384,5 +385,9 @@ void read_mmcif_records(const std::string& text, const std::string& source_name,
         if (std::find(seen.begin(), seen.end(), wanted) == seen.end()) {
             records.notes.push_back(msg_chain_absent + wanted);
         }
+    }
+    if (selection.whole_structure) {
+        // the structure of the checked document, every atom of it
+        records.structure = std::make_shared<gemmi::Structure>(std::move(structure));
     }
 }

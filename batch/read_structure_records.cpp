@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "batch/annotate_structure.h"
 #include "batch/read_mmcif_records.h"
 #include "batch/read_pdb_records.h"
 #include "foundation/Chain_store/Pdb_line_source.h"
@@ -96,6 +97,13 @@ Structure_records read_structure_records(const std::string& path,
     } else {
         records.format = "pdb" + compression;
         read_pdb_records(text, selection, records);
+        if (selection.whole_structure && records.error.empty()) {
+            auto structure = std::make_shared<gemmi::Structure>();
+            records.structure_error = read_pdb_structure(text, path, *structure);
+            if (records.structure_error.empty()) {
+                records.structure = std::move(structure);
+            }
+        }
     }
     return records;
 }

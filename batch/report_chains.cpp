@@ -82,7 +82,7 @@ void append_report_chains(const std::string& file, const std::vector<Chain_assig
             Block_counts rmsda;
             count_chain_models(chains, name, rmsd, rmsda);
             for (std::size_t i = 0; i < page.residues.size(); ++i) {
-                const std::string key = position_key(*first, i);
+                const std::string key = ensemble_position_key(*first, i);
                 page.residues[i].rmsd_neq = neq_json(rmsd, rmsd.find_position(key));
                 page.residues[i].rmsda_neq = neq_json(rmsda, rmsda.find_position(key));
             }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -17,6 +18,7 @@
 #include "batch/Batch_options.h"
 #include "batch/Progress_bar.h"
 #include "batch/Report_writer.h"
+#include "batch/annotation_files.h"
 #include "batch/format_results.h"
 #include "batch/list_input_files.h"
 #include "batch/process_file.h"
@@ -254,9 +256,22 @@ int run_batch(int argc, char** argv) {
         return usage_error_status;
     }
 
+    const bool annotate = !options.annotate_dir.empty();
+    if (annotate) {
+        std::error_code error;
+        std::filesystem::create_directories(options.annotate_dir, error);
+        if (!std::filesystem::is_directory(options.annotate_dir, error)) {
+            std::cerr << msg_prefix << msg_cannot_create << options.annotate_dir << std::endl;
+            return usage_error_status;
+        }
+    }
+    const std::vector<std::string> stems =
+        annotate ? annotation_stems(inputs) : std::vector<std::string>();
+
     Record_selection selection;
     selection.chains = options.chains;
     selection.all_models = options.all_models;
+    selection.whole_structure = annotate;
     Ensemble_request ensemble;
     ensemble.counts = !options.counts_prefix.empty();
     ensemble.pictures = !options.svg_prefix.empty();
@@ -269,7 +284,10 @@ int run_batch(int argc, char** argv) {
     for (std::size_t t = 0; t < thread_count && t < total; ++t) {
         workers.emplace_back([&] {
             for (std::size_t i = results.claim(); i < total; i = results.claim()) {
-                results.put(i, process_file(inputs[i], selection, ensemble));
+                File_result result =
+                    process_file(inputs[i], selection, ensemble, annotate ? stems[i] : "");
+                write_annotation_files(options.annotate_dir, result);
+                results.put(i, std::move(result));
             }
         });
     }
@@ -281,6 +299,7 @@ int run_batch(int argc, char** argv) {
     std::size_t failed = 0;
     std::size_t without_chain = 0;
     std::string picture_not_written;
+    bool annotation_missing = false;
     while (written < total) {
         File_result result;
         if (results.take_next(result, std::chrono::milliseconds(200))) {
@@ -304,6 +323,11 @@ int run_batch(int argc, char** argv) {
                 std::cerr << msg_prefix << result.path << ": " << result.status << ": "
                           << result.message << std::endl;
             }
+            if (!result.annotation_error.empty()) {
+                progress.clear();
+                std::cerr << msg_prefix << result.annotation_error << std::endl;
+                annotation_missing = true;
+            }
         }
         progress.update(written, chains);
     }
@@ -314,7 +338,7 @@ int run_batch(int argc, char** argv) {
         progress.finish();
     }
 
-    int status = failed + without_chain == 0 ? 0 : failure_status;
+    int status = failed + without_chain == 0 && !annotation_missing ? 0 : failure_status;
     std::string not_written = outputs.close();
     if (not_written.empty()) {
         not_written = picture_not_written;

@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: MIT
-// Fuzz target: one file through the batch's reader and chain assignment, as mirvox-batch
-// handles each input: PDB records, mmCIF, either one gzip-compressed (known by content).
+// Fuzz target: one file through the batch's reader, chain assignment and annotation, as
+// mirvox-batch --annotate handles each input: PDB records, mmCIF, either one gzip-compressed
+// (known by content).
 // The batch never ends the process on a bad file; every outcome is a summary status.
 #include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <vector>
 
+#include "batch/parse_cif_document.h"
 #include "batch/process_file.h"
 #include "fuzz/scratch_files.h"
 
@@ -56,7 +59,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     write_file(path, data, size);
     Record_selection selection;
     selection.all_models = true;
-    const File_result result = process_file(Input_file{path, ""}, selection);
+    // The whole structure read by gemmi and annotated too, as with --annotate: every
+    // assigned file gets its three texts or the reason it has none.
+    selection.whole_structure = true;
+    const File_result result = process_file(Input_file{path, ""}, selection, {}, input_name);
+    if (result.status == "ok" && result.annotation_error.empty() &&
+        result.annotations.size() != 3) {
+        std::cerr << "assigned file without its annotation texts" << std::endl;
+        std::abort();
+    }
+    // Whatever names the input holds, the annotated mmCIF is one valid CIF text.
+    for (const Annotation_file& file : result.annotations) {
+        if (file.name.size() > 4 && file.name.compare(file.name.size() - 4, 4, ".cif") == 0) {
+            try {
+                parse_cif_document(file.text, file.name);
+            } catch (const std::exception& e) {
+                std::cerr << "annotated mmCIF not valid: " << e.what() << std::endl;
+                std::abort();
+            }
+        }
+    }
     // A damaged gzip stream must fail the file, never pass as the part that could be read.
     if (result.status != "failed" && size >= 2 && data[0] == 0x1f && data[1] == 0x8b &&
         !is_whole_gzip(data, size)) {

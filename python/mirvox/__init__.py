@@ -14,6 +14,10 @@ Arrays
 Ensembles
     ``block_counts(index)``, ``neq(counts)``, ``BLOCKS``, ``reference_fragments()``,
     ``block_dissimilarity()``.
+Conditions
+    ``compare(a, b, q=0.05, seed=None)``: which positions change their blocks between two
+    lists of replicas (``mirvox.compare`` is also the module of the command
+    ``mirvox-compare``; calling it calls the function; loaded on first use, with SciPy).
 
 Notes for code building on the package (trajectories, clustering)
 -----------------------------------------------------------------
@@ -54,9 +58,22 @@ Notes for code building on the package (trajectories, clustering)
   bad input raises ``ValueError`` (arrays) or ``OSError``/``ReadError`` (files).
 """
 
+from mirvox._core import __version__
 from mirvox.assignment import Assignment, Frames, assign, assign_frames
 from mirvox.ensemble import BLOCKS, block_counts, block_dissimilarity, neq, reference_fragments
 from mirvox.structure import Chain, ReadError, read
+
+
+
+def __getattr__(name: str):
+    # The comparison module is loaded on first use: importing it here would load it before
+    # ``python3 -m mirvox.compare`` runs it as the main module.
+    if name == "compare":
+        import importlib
+
+        return importlib.import_module("mirvox.compare")
+    raise AttributeError(f"module 'mirvox' has no attribute '{name}'")
+
 
 __all__ = [
     "BLOCKS",
@@ -68,7 +85,9 @@ __all__ = [
     "assign_frames",
     "block_counts",
     "block_dissimilarity",
+    "compare",
     "neq",
     "read",
     "reference_fragments",
+    "__version__",
 ]

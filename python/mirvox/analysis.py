@@ -19,6 +19,7 @@ from typing import Dict, List, Optional, Sequence, Tuple
 import numpy as np
 from MDAnalysis.analysis.base import AnalysisBase
 from MDAnalysis.core.groups import AtomGroup, ResidueGroup
+from MDAnalysis.lib.util import inverse_aa_codes
 
 import mirvox
 
@@ -31,15 +32,13 @@ METHODS: Dict[str, Sequence[str]] = {
     "rmsda": ("rmsda",),
 }
 
-# One-letter codes of residue names: the twenty standard names and the protonation and
-# disulphide variants force fields use for them. Anything else is X.
-_ONE_LETTER = {
-    "ALA": "A", "ARG": "R", "ASN": "N", "ASP": "D", "CYS": "C", "GLN": "Q", "GLU": "E",
-    "GLY": "G", "HIS": "H", "ILE": "I", "LEU": "L", "LYS": "K", "MET": "M", "PHE": "F",
-    "PRO": "P", "SER": "S", "THR": "T", "TRP": "W", "TYR": "Y", "VAL": "V",
-    "HSD": "H", "HSE": "H", "HSP": "H", "HID": "H", "HIE": "H", "HIP": "H", "HISA": "H",
-    "HISB": "H", "HISD": "H", "HISE": "H", "HISH": "H", "HISP": "H", "CYX": "C", "CYM": "C",
-    "CYS2": "C", "ASH": "D", "ASPP": "D", "GLH": "E", "GLUP": "E", "LYN": "K", "LSN": "K",
+# One-letter codes of residue names: MDAnalysis's table (the standard names and the
+# protonation variants of the common force fields: LYSH, CYSH, ASPH, HISA, ...) and the
+# variants it lacks. Anything else is X.
+_ONE_LETTER: Dict[str, str] = {
+    **inverse_aa_codes,
+    "HSP": "H", "HIP": "H", "HISD": "H", "HISE": "H", "HISH": "H", "HISP": "H", "CYX": "C",
+    "CYM": "C", "ASPP": "D", "GLUP": "E", "LSN": "K",
 }
 
 _BACKBONE = ("N", "CA", "C")
@@ -208,11 +207,17 @@ class ProteinBlocks(AnalysisBase):
 
     Examples
     --------
+    The three models of an NMR entry as frames (a trajectory is read the same way, e.g.
+    ``mda.Universe("topol.gro", "traj.xtc")``):
+
     >>> import MDAnalysis as mda
     >>> from mirvox.analysis import ProteinBlocks
-    >>> u = mda.Universe("topol.pdb", "traj.xtc")
-    >>> pb = ProteinBlocks(u.select_atoms("protein")).run(step=10)
-    >>> pb.results.neq["rmsd"]
+    >>> u = mda.Universe("../shared/pdb/2lfu.pdb")
+    >>> pb = ProteinBlocks(u.select_atoms("protein")).run()
+    >>> pb.results.rmsd_index.shape
+    (3, 160)
+    >>> pb.results.neq["rmsd"][20:25].round(2)
+    array([3.  , 1.89, 1.  , 1.89, 1.89])
     """
 
     def __init__(

@@ -114,8 +114,16 @@ def assign(
 
     Examples
     --------
-    >>> mirvox.assign(mirvox.read("examples/1hpv.pdb", chains=["A"])[0]).rmsd_blocks[:10]
-    'ZZDDFKPBDC'
+    The first ten RMSD blocks of the bundled example's chain A, as ``MIRVOX -s`` writes them
+    (``Z`` where it writes ``*``), then the same chain as a bare backbone:
+
+    >>> import mirvox
+    >>> chain = mirvox.read("examples/1hpv.pdb", chains=["A"])[0]
+    >>> mirvox.assign(chain).rmsd_blocks[:10]
+    'ZZDFKNOPPD'
+    >>> bare = mirvox.assign(chain.backbone, chain.sequence)
+    >>> bare.rmsd_blocks == mirvox.assign(chain).rmsd_blocks
+    True
     """
     if isinstance(chain_or_backbone, Chain):
         if sequence is not None:

@@ -6,7 +6,7 @@ from __future__ import annotations
 import os
 import warnings
 from dataclasses import dataclass, field
-from typing import Iterable, List, Optional, Union
+from typing import Iterable, List, Union
 
 import numpy as np
 
@@ -109,9 +109,12 @@ def read(
 
     Examples
     --------
+    >>> import mirvox
     >>> chain = mirvox.read("examples/1hpv.pdb", chains=["A"])[0]
-    >>> mirvox.assign(chain).rmsd_blocks[:10]
-    'ZZDDFKPBDC'
+    >>> chain.id, len(chain), chain.sequence[:10], chain.residues[:3]
+    ('A', 99, 'PQITLWQRPL', ['1', '2', '3'])
+    >>> chain.backbone.shape
+    (99, 3, 3)
     """
     file = os.fspath(path)
     if isinstance(file, bytes):

@@ -41,7 +41,9 @@ msg_failed = "failed: {reason}"
 msg_done = "{frames} frames, {chains} chain(s), {residues} residues assigned"
 msg_cluster = "cluster {n}: {size} frames ({share:.1f} %), medoid frame {frame} at {time} ps"
 msg_cluster_sample = "clustered an evenly spaced sample of {sample} of the {frames} frames"
-msg_cannot_create = "cannot create {path}"
+msg_cannot_create = "cannot create {path}: {reason}"
+msg_annotation = "cannot annotate frame {frame}: {reason}"
+msg_cannot_create_report = "cannot create {path}"
 msg_report_title = "mirvox-traj report"
 msg_no_frames = "no frame read"
 
@@ -97,6 +99,9 @@ def _parser() -> argparse.ArgumentParser:
                         "medoid (opens from disk, no network needed)")
     parser.add_argument("--chunk", type=int, metavar="N",
                         help="frames read per chunk (default: about 4 MB of coordinates)")
+    parser.add_argument("--annotate", metavar="DIR",
+                        help="each cluster medoid (or the first frame) as PDB with Neq as "
+                        "B-factor, as mmCIF with its blocks, and ChimeraX and PyMOL scripts")
     return parser
 
 
@@ -288,9 +293,10 @@ def _write_npz(pb, path: str) -> None:
         raise Failure(msg_cannot_write.format(path=path, reason=error.strerror or str(error)))
 
 
-def _cluster(pb, universe, atoms, prefix: str, k: int) -> Tuple[List[str], List[int]]:
-    """Clusters the frames, writes PREFIX.clusters.tsv and the medoids; returns the summary
-    lines and each cluster's medoid (its row in the results)."""
+def _cluster(pb, universe, atoms, prefix: str, k: int,
+             medoid_rows: Optional[List[int]] = None) -> List[str]:
+    """Clusters the frames, writes PREFIX.clusters.tsv and the medoids; returns the summary.
+    The medoids' rows in ``pb.results`` are appended to ``medoid_rows`` when given."""
     import numpy as np
 
     import mirvox
@@ -317,10 +323,12 @@ def _cluster(pb, universe, atoms, prefix: str, k: int) -> Tuple[List[str], List[
         except OSError as error:
             raise Failure(msg_cannot_write.format(path=path,
                                                   reason=error.strerror or str(error)))
+        if medoid_rows is not None:
+            medoid_rows.append(int(medoid))
         size = int(np.count_nonzero(clustering.labels == n))
         lines.append(msg_cluster.format(n=n, size=size, share=100.0 * size / n_frames,
                                         frame=frame, time=time_text(results.times[medoid])))
-    return lines, [int(m) for m in clustering.medoids]
+    return lines
 
 
 def write_report(pb, writer, label: str, parts: dict, shown: Sequence[Tuple[str, int]],
@@ -363,6 +371,32 @@ def write_report(pb, writer, label: str, parts: dict, shown: Sequence[Tuple[str,
         raise Failure(msg_cannot_write.format(path=writer.failed, reason="write failed"))
 
 
+def _annotate(pb, universe, atoms, directory: str, medoid_rows: List[int]) -> None:
+    """Writes DIR/cluster-N.* for each medoid, or DIR/frame-F.* for the first frame."""
+    import os
+
+    from mirvox.annotate import write_frame
+
+    try:
+        os.makedirs(directory, exist_ok=True)
+    except OSError as error:
+        raise Failure(msg_cannot_create.format(path=directory,
+                                               reason=error.strerror or str(error)))
+    if medoid_rows:
+        named = [(row, f"cluster-{n}") for n, row in enumerate(medoid_rows, start=1)]
+    else:
+        named = [(0, f"frame-{int(pb.results.frames[0])}")]
+    for row, stem in named:
+        try:
+            write_frame(pb, universe, atoms, row, directory, stem)
+        except OSError as error:
+            raise Failure(msg_cannot_write.format(path=os.path.join(directory, stem) + ".*",
+                                                  reason=error.strerror or str(error)))
+        except ValueError as error:
+            raise Failure(msg_annotation.format(frame=int(pb.results.frames[row]),
+                                                reason=_one_line(error)))
+
+
 def run(argv: Optional[Sequence[str]] = None) -> int:
     """The command with its arguments; returns the exit status (raises Failure)."""
     args = _parser().parse_args(argv)
@@ -382,10 +416,11 @@ def run(argv: Optional[Sequence[str]] = None) -> int:
         command = " ".join([PROGRAM] + [shlex.quote(word) for word in words])
         writer = _core.ReportWriter(args.report, msg_report_title, command)
         if not writer.open():
-            raise Failure(msg_cannot_create.format(path=writer.failed), 2)
+            raise Failure(msg_cannot_create_report.format(path=writer.failed), 2)
     try:
         pb = ProteinBlocks(atoms, method=args.method, threads=args.threads,
-                           chunk_size=args.chunk, distances=args.npz or writer is not None)
+                           chunk_size=args.chunk,
+                           distances=args.npz or bool(args.annotate) or writer is not None)
     except ValueError:
         raise Failure(msg_no_backbone.format(sel=args.select))
     n_total = universe.trajectory.n_frames
@@ -409,13 +444,16 @@ def run(argv: Optional[Sequence[str]] = None) -> int:
     write_outputs(pb, args.output, per_frame, label, args.svg, args.npz, parts)
     print(msg_done.format(frames=len(pb.results.frames), chains=len(pb.chains),
                           residues=pb.n_residues), flush=True)
-    shown = [(f"frame {int(pb.results.frames[0])}", 0)] if len(pb.results.frames) else []
+    medoid_rows: List[int] = []
     if args.cluster is not None and len(pb.results.frames) > 0:
-        lines, medoids = _cluster(pb, universe, atoms, args.output, args.cluster)
-        for line in lines:
+        for line in _cluster(pb, universe, atoms, args.output, args.cluster, medoid_rows):
             print(line, flush=True)
+    if args.annotate and len(pb.results.frames) > 0:
+        _annotate(pb, universe, atoms, args.annotate, medoid_rows)
+    shown = [(f"frame {int(pb.results.frames[0])}", 0)] if len(pb.results.frames) else []
+    if medoid_rows:
         shown = [(f"cluster {n}: medoid frame {int(pb.results.frames[row])}", row)
-                 for n, row in enumerate(medoids, start=1)]
+                 for n, row in enumerate(medoid_rows, start=1)]
     if writer is not None and shown:
         write_report(pb, writer, label, parts, shown)
     elif writer is not None:

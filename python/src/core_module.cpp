@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "batch/annotate_structure.h"
 #include "batch/assign_backbone.h"
 #include "batch/assign_chain.h"
 #include "batch/ensemble_outputs.h"
@@ -56,6 +58,9 @@ constexpr char msg_index_values[] = "index values must be 0-15, or 255 for no bl
 constexpr char msg_counts_shape[] = "counts must have shape (n_residues, 17); got ";
 constexpr char msg_counts_values[] = "counts must be whole numbers, 0 or more";
 constexpr char msg_labels[] = "keys, labels and sequence must have one entry per residue";
+constexpr char msg_rows[] =
+    "chains, numbers, blocks, distances and Neq must have one entry per residue";
+constexpr char msg_pdb_not_read[] = "PDB text not read: ";
 
 // Text from the library's bytes: file contents may hold any byte, never an invalid str.
 py::str text(const std::string& bytes) {
@@ -397,32 +402,26 @@ void count_frames(const py::array_t<unsigned char>& index, const std::vector<std
     }
 }
 
+// Counted straight from the array: the numbers Block_counts gives for one model per frame
+// with residue r keyed by r (each residue its own position, never shifted), without building
+// per frame the letters and keys the batch's ensembles need for their pictures.
 py::array_t<long long> block_counts(const py::object& index) {
     const py::array_t<unsigned char> values = index_array(index);
+    const py::ssize_t frames = values.shape(0);
     const py::ssize_t n = values.shape(1);
     py::array_t<long long> result({n, static_cast<py::ssize_t>(counts_columns)});
     long long* out = result.mutable_data();
     std::fill(out, out + result.size(), 0);
-    if (values.shape(0) == 0) {
-        return result;
-    }
-    std::vector<std::string> keys;
-    for (py::ssize_t r = 0; r < n; ++r) {
-        keys.push_back(std::to_string(r));
-    }
-    const std::vector<std::string> labels(static_cast<std::size_t>(n));
-    const std::string sequence(static_cast<std::size_t>(n), 'X');
-    Block_counts counts;
+    const unsigned char* data = values.data();
     {
         py::gil_scoped_release release;
-        count_frames(values, keys, labels, sequence, counts);
-    }
-    for (py::ssize_t r = 0; r < n; ++r) {
-        const int p = static_cast<int>(r);
-        for (int b = 0; b < block_number; ++b) {
-            out[r * counts_columns + b] = counts.get_count(p, b);
+        for (py::ssize_t f = 0; f < frames; ++f) {
+            const unsigned char* row = data + f * n;
+            for (py::ssize_t r = 0; r < n; ++r) {
+                const int column = row[r] < block_number ? row[r] : block_number;
+                ++out[r * counts_columns + column];
+            }
         }
-        out[r * counts_columns + block_number] = counts.get_unassigned(p);
     }
     return result;
 }
@@ -519,11 +518,67 @@ py::tuple ensemble_text(const std::string& file, const std::string& chain,
     return py::make_tuple(text(rows), text(map), text(logo));
 }
 
+// One value per residue of a float array-like, as float64.
+std::vector<double> double_values(const py::handle& values) {
+    const py::array_t<double, py::array::c_style | py::array::forcecast> array =
+        py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(values);
+    if (!array || array.ndim() != 1) {
+        PyErr_Clear();
+        throw py::value_error(msg_rows);
+    }
+    return std::vector<double>(array.data(), array.data() + array.size());
+}
+
+py::tuple annotate_pdb(const std::string& pdb_text, const std::string& stem,
+                       const std::vector<std::string>& chains,
+                       const std::vector<std::string>& numbers, const std::string& rmsd_blocks,
+                       const py::object& rmsd, const std::string& rmsda_blocks,
+                       const py::object& rmsda, const py::object& rmsd_neq,
+                       const py::object& rmsda_neq) {
+    const std::size_t n = chains.size();
+    const std::vector<double> distances[] = {double_values(rmsd), double_values(rmsda)};
+    const std::vector<double> neqs[] = {double_values(rmsd_neq), double_values(rmsda_neq)};
+    if (numbers.size() != n || rmsd_blocks.size() != n || rmsda_blocks.size() != n ||
+        distances[0].size() != n || distances[1].size() != n || neqs[0].size() != n ||
+        neqs[1].size() != n) {
+        throw py::value_error(msg_rows);
+    }
+    Annotation_texts texts;
+    std::string problem;
+    {
+        py::gil_scoped_release release;
+        gemmi::Structure structure;
+        problem = read_pdb_structure(pdb_text, stem, structure);
+        if (problem.empty()) {
+            std::vector<Block_row> rows(n);
+            std::map<std::string, std::size_t> positions;  // per chain, in order
+            for (std::size_t i = 0; i < n; ++i) {
+                Block_row& row = rows[i];
+                row.chain = chains[i];
+                row.number = numbers[i];
+                row.position = positions[chains[i]]++;
+                row.rmsd_block = rmsd_blocks[i];
+                row.rmsd = distances[0][i];
+                row.rmsda_block = rmsda_blocks[i];
+                row.rmsda = distances[1][i];
+                row.rmsd_neq = neqs[0][i];
+                row.rmsda_neq = neqs[1][i];
+            }
+            texts = annotate_structure(structure, rows, true, stem);
+        }
+    }
+    if (!problem.empty()) {
+        throw py::value_error(msg_pdb_not_read + problem);
+    }
+    return py::make_tuple(text(texts.mmcif), text(texts.chimerax), text(texts.pymol));
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
     m.doc() = "The compiled core of mirvox: the C++ library and the batch's readers.";
     m.attr("BLOCKS") = blocks;
+    m.attr("__version__") = MIRVOX_VERSION;  // the release number, as mirvox-batch --version
     m.def("read_file", &read_file, py::arg("path"), py::arg("chains"), py::arg("all_models"),
           "read_file(path: bytes, chains: list[str], all_models: bool) -> tuple\n\n"
           "Reads a PDB or mmCIF file (plain or gzip) as mirvox-batch does. Returns (format,\n"
@@ -574,5 +629,16 @@ PYBIND11_MODULE(_core, m) {
           "The counts rows of one chain and method (as mirvox-batch --counts writes them), the\n"
           "block map SVG and the logo SVG (empty without pictures); one model per frame,\n"
           "255 = no block.");
+    m.def("annotate_pdb", &annotate_pdb, py::arg("pdb_text"), py::arg("stem"), py::arg("chains"),
+          py::arg("numbers"), py::arg("rmsd_blocks"), py::arg("rmsd"), py::arg("rmsda_blocks"),
+          py::arg("rmsda"), py::arg("rmsd_neq"), py::arg("rmsda_neq"),
+          "annotate_pdb(pdb_text: str, stem: str, chains: list[str], numbers: list[str],\n"
+          "             rmsd_blocks: str, rmsd: ndarray, rmsda_blocks: str, rmsda: ndarray,\n"
+          "             rmsd_neq: ndarray, rmsda_neq: ndarray) -> tuple[str, str, str]\n\n"
+          "The annotated mmCIF of a one-model PDB text (its atoms and the loop _mirvox_block,\n"
+          "one row per residue given: chain and residue number as the text holds them, blocks\n"
+          "A-P or '*', distances and Neq, NaN for none), and the ChimeraX and PyMOL scripts\n"
+          "that open STEM.cif, as mirvox-batch --annotate writes them. ValueError when the\n"
+          "text cannot be read.");
     add_report_bindings(m);
 }

@@ -4,7 +4,6 @@ process or writes a file."""
 
 import gzip
 import os
-from pathlib import Path
 
 import numpy as np
 import pytest

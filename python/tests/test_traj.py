@@ -267,6 +267,25 @@ def test_command_writes_every_output(noisy_frames, tmp_path):
                                                                             "cluster 2"]
 
 
+def test_force_field_residue_names_keep_their_amino_acids(noisy_frames, tmp_path):
+    """GROMOS-style names (LYSH, CYSH, ASPH, GLUH, ARGN, HISA) in a GRO topology give the
+    one-letter codes of their standard residues in the aa column, not X."""
+    standard = mda.Universe(str(noisy_frames / "top.pdb")).select_atoms("chainID A")
+    renamed = {"LYS": "LYSH", "CYS": "CYSH", "ASP": "ASPH", "GLU": "GLUH", "ARG": "ARGN",
+               "HIS": "HISA"}
+    standard.write(str(tmp_path / "standard.pdb"))
+    standard.residues.resnames = [renamed.get(n, n) for n in standard.residues.resnames]
+    standard.write(str(tmp_path / "gromos.gro"))
+    columns = {}
+    for name in ("standard.pdb", "gromos.gro"):
+        run = traj("-s", tmp_path / name, "-o", tmp_path / name, "-q", "--method", "rmsd")
+        assert run.returncode == 0, run.stderr
+        columns[name] = "".join(r["aa"] for r in read_tsv(tmp_path / f"{name}.counts.tsv"))
+    assert columns["gromos.gro"] == columns["standard.pdb"]
+    assert {"K", "C", "D", "E", "R"} <= set(columns["gromos.gro"])
+    assert "X" not in columns["gromos.gro"]
+
+
 def test_topology_alone_gives_its_models(noisy_frames, tmp_path):
     run = traj("-s", noisy_frames / "frames.pdb", "-o", tmp_path / "m", "-q", "--method", "rmsd")
     assert run.returncode == 0, run.stderr
@@ -338,6 +357,8 @@ def bad_input_cases(frames, tmp_path):
         (["-s", top, "-f", dcd, "-o", out, "-b", "40"], 1, "past the last frame"),
         (["-s", top, "-f", dcd, "-o", out, "--cluster", "0"], 2, "--cluster must be"),
         (["-s", top, "-f", dcd, "-o", tmp_path / "no" / "o"], 1, "cannot write"),
+        # the annotation folder is a file
+        (["-s", top, "-f", dcd, "-o", out, "--annotate", dcd], 1, "cannot create"),
         (["-s", top, "-f", dcd], 2, "required"),
         (["-s", top, "-f", blown, "-o", out, "-j", "2"], 1, "frame 5 holds an infinite"),
     ]
@@ -359,3 +380,67 @@ def test_unreadable_trajectory_in_a_fresh_interpreter(noisy_frames, tmp_path):
     run = traj("-s", noisy_frames / "top.pdb", "-f", tmp_path / "garbage.nc", "-o", tmp_path / "o")
     assert run.returncode == 1 and run.stdout == ""
     assert run.stderr.startswith("mirvox-traj: cannot read ") and len(run.stderr.splitlines()) == 1
+
+
+def annotated_rows(path):
+    """The rows of the loop _mirvox_block of an mmCIF file, read by Biopython, as dicts."""
+    mmcif = pytest.importorskip("Bio.PDB.MMCIF2Dict")
+    data = mmcif.MMCIF2Dict(str(path))
+    items = [tag for tag in data if tag.startswith("_mirvox_block.")]
+    columns = [data[tag] for tag in items]
+    return [dict(zip((t.split(".", 1)[1] for t in items), values)) for values in zip(*columns)]
+
+
+def test_annotate_writes_each_medoid_with_its_blocks_and_neq(noisy_frames, tmp_path):
+    """Per medoid: the PDB holds the medoid's atoms with Neq (RMSD) as B-factor, the mmCIF the
+    same atoms and one row per residue equal to the NumPy file's frame and the counts' Neq,
+    the scripts colour every residue once."""
+    bio = pytest.importorskip("Bio.PDB")
+    prefix = tmp_path / "run"
+    run = traj("-s", noisy_frames / "top.pdb", "-f", noisy_frames / "frames.dcd", "-o", prefix,
+               "--cluster", "2", "--npz", "-q", "--annotate", tmp_path / "ann")
+    assert run.returncode == 0, run.stderr
+    assert run.stderr == ""
+    arrays = np.load(prefix.with_suffix(".npz"))
+    neq = {(r["chain"], r["method"], r["residue"]): r["Neq"]
+           for r in read_tsv(tmp_path / "run.counts.tsv")}
+    medoids = [int(m) for m in re.findall(r"medoid frame (\d+)", run.stdout)]
+    assert len(medoids) == 2
+    for n, frame in enumerate(medoids, start=1):
+        stem = tmp_path / "ann" / f"cluster-{n}"
+        row = list(arrays["frames"]).index(frame)
+        written = mda.Universe(str(stem) + ".pdb")
+        medoid = mda.Universe(str(tmp_path / f"run.cluster-{n}.pdb"))
+        np.testing.assert_array_equal(written.atoms.positions, medoid.atoms.positions)
+        for residue in written.residues:
+            value = neq[(residue.atoms.chainIDs[0], "RMSD", str(residue.resid))]
+            expected = 0.0 if value == "NA" else round(float(value), 2)  # 0: no block anywhere
+            np.testing.assert_allclose(residue.atoms.tempfactors, expected)
+        rows = annotated_rows(str(stem) + ".cif")
+        assert len(rows) == arrays["rmsd_index"].shape[1]
+        for k, r in enumerate(rows):
+            chain, label = str(arrays["chains"][k]), str(arrays["residues"][k])
+            assert (r["model"], r["auth_asym_id"], r["auth_seq_id"]) == ("1", chain, label)
+            for m, digits in (("rmsd", 3), ("rmsda", 2)):
+                index = arrays[f"{m}_index"][row, k]
+                assert r[f"{m}_block"] == (LETTERS[index] if index < 16 else "?")
+                assert r[m] == (f"{arrays[m][row, k]:.{digits}f}" if index < 16 else "?")
+                assert r[f"{m}_neq"] == neq[(chain, m.upper(), label)].replace("NA", "?")
+        structure = bio.MMCIFParser(QUIET=True).get_structure("s", str(stem) + ".cif")
+        coords = np.array([a.coord for a in structure.get_atoms()])
+        np.testing.assert_allclose(coords, written.atoms.positions, atol=1e-3)
+        patterns = {".cxc": r"^color /(\w):(\d+) ", ".pml": r"and chain \"(\w)\" and resi (\d+)$"}
+        for script, pattern in patterns.items():
+            named = re.findall(pattern, Path(str(stem) + script).read_text(), re.M)
+            assert sorted(named) == sorted(set(named))
+            assert len(named) == len(rows)
+    # Without clusters: the first frame read.
+    single = traj("-s", noisy_frames / "top.pdb", "-f", noisy_frames / "frames.dcd", "-o",
+                  tmp_path / "one", "-b", "3", "-q", "--method", "rmsda", "--annotate",
+                  tmp_path / "first")
+    assert single.returncode == 0, single.stderr
+    assert sorted(p.name for p in (tmp_path / "first").iterdir()) == [
+        "frame-3.cif", "frame-3.cxc", "frame-3.pdb", "frame-3.pml"]
+    rows = annotated_rows(tmp_path / "first" / "frame-3.cif")
+    assert {r["rmsd_block"] for r in rows} == {"?"} and {r["rmsd_neq"] for r in rows} == {"?"}
+    assert len({r["rmsda_block"] for r in rows}) > 3

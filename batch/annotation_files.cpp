@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: MIT
+#include "batch/annotation_files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <fstream>
+#include <map>
+#include <new>
+#include <set>
+
+#include "batch/annotate_structure.h"
+#include "batch/ensemble_outputs.h"
+#include "batch/process_file.h"
+#include "ensemble/Block_counts.h"
+
+namespace {
+
+constexpr char msg_cannot_write[] = "cannot write ";
+constexpr char msg_out_of_memory[] = "out of memory";
+constexpr const char* structure_extensions[] = {".pdb", ".ent", ".brk", ".cif", ".mmcif"};
+constexpr char compression_extension[] = ".gz";
+
+std::string lower_case(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+bool ends_with(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && lower_case(text.substr(text.size() - end.size())) == end;
+}
+
+std::string stem_of(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (ends_with(name, compression_extension)) {
+        name.resize(name.size() - std::string(compression_extension).size());
+    }
+    for (const std::string extension : structure_extensions) {
+        if (ends_with(name, extension)) {
+            name.resize(name.size() - extension.size());
+            break;
+        }
+    }
+    std::string stem;
+    for (const char c : name) {
+        const bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                          (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+        stem += safe ? c : '_';
+    }
+    // never empty, hidden, a parent directory or read as an option by a viewer's command
+    if (stem.empty() || stem[0] == '.' || stem[0] == '-') {
+        stem.insert(0, "_");
+    }
+    return stem;
+}
+
+}  // namespace
+
+std::vector<std::string> annotation_stems(const std::vector<Input_file>& inputs) {
+    std::vector<std::string> stems;
+    std::set<std::string> taken;  // in lower case: a file system may ignore case
+    for (const Input_file& input : inputs) {
+        const std::string stem = stem_of(input.path);
+        std::string unique = stem;
+        for (int k = 2; taken.count(lower_case(unique)) != 0; ++k) {
+            unique = stem + "-" + std::to_string(k);
+        }
+        taken.insert(lower_case(unique));
+        stems.push_back(unique);
+    }
+    return stems;
+}
+
+std::vector<Block_row> block_rows(const std::vector<Chain_assignment>& chains, bool with_neq) {
+    // Block counts per chain name and position key, over the chain's models.
+    struct Counts {
+        double rmsd[16] = {};
+        double rmsda[16] = {};
+    };
+    std::map<std::pair<std::string, std::string>, Counts> counts;
+    if (with_neq) {
+        for (const Chain_assignment& chain : chains) {
+            for (std::size_t i = 0; i < chain.residues.size(); ++i) {
+                const Assigned_residue& r = chain.residues[i];
+                Counts& c = counts[{chain.chain, ensemble_position_key(chain, i)}];
+                if (r.rmsd_block >= 'A' && r.rmsd_block <= 'P') {
+                    c.rmsd[r.rmsd_block - 'A'] += 1.0;
+                }
+                if (r.rmsda_block >= 'A' && r.rmsda_block <= 'P') {
+                    c.rmsda[r.rmsda_block - 'A'] += 1.0;
+                }
+            }
+        }
+    }
+    std::vector<Block_row> rows;
+    for (const Chain_assignment& chain : chains) {
+        for (std::size_t i = 0; i < chain.residues.size(); ++i) {
+            const Assigned_residue& r = chain.residues[i];
+            Block_row row;
+            row.model = chain.model;
+            row.chain = chain.chain;
+            row.number = r.has_coord ? r.number : std::string();
+            row.position = i;
+            row.rmsd_block = r.rmsd_block;
+            row.rmsd = r.rmsd;
+            row.rmsda_block = r.rmsda_block;
+            row.rmsda = r.rmsda;
+            if (with_neq) {
+                const Counts& c = counts[{chain.chain, ensemble_position_key(chain, i)}];
+                row.rmsd_neq = equivalent_number_of_blocks(c.rmsd);
+                row.rmsda_neq = equivalent_number_of_blocks(c.rmsda);
+            }
+            rows.push_back(std::move(row));
+        }
+    }
+    return rows;
+}
+
+std::string annotate_chains(const gemmi::Structure* structure, const std::string& structure_error,
+                            const std::vector<Chain_assignment>& chains, bool with_neq,
+                            const std::string& stem, std::vector<Annotation_file>& files) {
+    if (structure == nullptr) {
+        return structure_error;
+    }
+    try {
+        Annotation_texts texts =
+            annotate_structure(*structure, block_rows(chains, with_neq), with_neq, stem);
+        files.push_back({stem + ".cif", std::move(texts.mmcif)});
+        files.push_back({stem + ".cxc", std::move(texts.chimerax)});
+        files.push_back({stem + ".pml", std::move(texts.pymol)});
+    } catch (const std::bad_alloc&) {
+        files.clear();
+        return msg_out_of_memory;
+    } catch (const std::exception& e) {
+        files.clear();
+        return e.what();
+    }
+    return "";
+}
+
+void write_annotation_files(const std::string& directory, File_result& result) {
+    for (const Annotation_file& file : result.annotations) {
+        const std::string path = directory + "/" + file.name;
+        std::ofstream out(path, std::ios::out | std::ios::binary | std::ios::trunc);
+        out << file.text;
+        out.close();
+        if (!out && result.annotation_error.empty()) {
+            result.annotation_error = msg_cannot_write + path;
+        }
+    }
+    result.annotations.clear();
+}

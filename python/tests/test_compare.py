@@ -1,0 +1,428 @@
+# SPDX-License-Identifier: MIT
+"""mirvox.compare and mirvox-compare: calibration under the null on strongly correlated
+synthetic block series, power on planted differences, agreement with mirvox-batch on real
+ensembles, the input formats, the picture and bad inputs."""
+
+import os
+import subprocess
+import sys
+from pathlib import Path
+
+import numpy as np
+import pytest
+
+import mirvox
+from mirvox.compare import benjamini_hochberg, compare, read_replica
+
+SHARED_DIR = Path(os.environ.get("MIRVOX_SHARED_DIR", Path(__file__).parents[3] / "shared"))
+BATCH = os.environ.get("MIRVOX_BATCH", "")
+STAY = 0.95  # probability that a position keeps its block from one frame to the next
+POSITIONS = 300
+
+
+def compare_command(*args):
+    """Runs mirvox-compare; returns the finished process."""
+    return subprocess.run([sys.executable, "-m", "mirvox.compare", *map(str, args)],
+                          capture_output=True, text=True)
+
+
+def jump_distributions(rng, positions=POSITIONS):
+    """Per position, the distribution a jump draws its block from: 2 to 6 blocks with
+    Dirichlet(1) weights, so some positions have a rare block and some an even mix."""
+    pi = np.zeros((positions, 16))
+    for i in range(positions):
+        k = rng.integers(2, 7)
+        pi[i, rng.choice(16, k, replace=False)] = rng.dirichlet(np.ones(k))
+    return pi
+
+
+def markov_series(rng, pi, frames, stay=STAY):
+    """uint8 (frames, positions): per position a chain that keeps its block with probability
+    `stay` and otherwise draws one from its row of `pi` (stationary frequencies pi, block
+    autocorrelation stay**lag)."""
+    positions = pi.shape[0]
+    jump = rng.random((frames, positions)) >= stay
+    jump[0] = True
+    t, i = np.nonzero(jump)
+    cdf = np.cumsum(pi, axis=1)
+    cdf /= cdf[:, -1:]
+    drawn = (rng.random(t.size)[:, None] >= cdf[i]).sum(axis=1)
+    fresh = np.zeros((frames, positions), dtype=np.uint8)
+    fresh[t, i] = np.minimum(drawn, 15)
+    last = np.where(jump, np.arange(frames)[:, None], 0)
+    np.maximum.accumulate(last, axis=0, out=last)
+    return np.take_along_axis(fresh, last, axis=0)
+
+
+def naive_p(result):
+    """p-values of a Pearson chi-square on the raw counts, as if frames were independent."""
+    from scipy import stats
+
+    a = result.counts_a[:, :16].astype(float)
+    b = result.counts_b[:, :16].astype(float)
+    n_a, n_b = a.sum(axis=1, keepdims=True), b.sum(axis=1, keepdims=True)
+    total = a + b
+    present = total > 0
+    expected_a = np.where(present, total * n_a / (n_a + n_b), 1.0)
+    expected_b = np.where(present, total * n_b / (n_a + n_b), 1.0)
+    chi2 = np.where(present, (a - expected_a) ** 2 / expected_a
+                    + (b - expected_b) ** 2 / expected_b, 0.0).sum(axis=1)
+    return stats.chi2.sf(chi2, np.maximum(present.sum(axis=1) - 1, 1))
+
+
+SETTINGS = [pytest.param(3, 2000, id="3x2000"), pytest.param(1, 6000, id="1x6000")]
+
+
+@pytest.mark.parametrize("replicas,frames", SETTINGS)
+def test_null_calibration(replicas, frames):
+    """Both conditions from the same processes: at most 2 of 20 data sets have any position
+    called changed at q = 0.05; a chi-square on the raw counts calls far more."""
+    with_calls = 0
+    naive_with_calls = 0
+    for data_set in range(20):
+        rng = np.random.default_rng([replicas, frames, data_set])
+        pi = jump_distributions(rng)
+        a = [markov_series(rng, pi, frames) for _ in range(replicas)]
+        b = [markov_series(rng, pi, frames) for _ in range(replicas)]
+        result = compare(a, b, q=0.05)
+        with_calls += bool(result.changed.any())
+        naive_with_calls += bool((benjamini_hochberg(naive_p(result)) <= 0.05).any())
+        assert not np.isnan(result.p).any()
+    assert with_calls <= 2
+    assert naive_with_calls > 10
+
+
+def planted_data_set(rng, replicas, frames, planted=30):
+    """A data set where `planted` positions move 0.3 of their frequency from their most
+    frequent block to another block in condition B."""
+    pi = jump_distributions(rng)
+    where = rng.choice(POSITIONS, planted, replace=False)
+    pi_b = pi.copy()
+    for i in where:
+        source = int(np.argmax(pi[i]))
+        if pi[i, source] < 0.3:  # too little to move: two blocks, 0.6 and 0.4
+            pi[i] = 0.0
+            pi[i, source], pi[i, (source + 1) % 16] = 0.6, 0.4
+            pi_b[i] = pi[i]
+        target = int(rng.choice([k for k in range(16) if k != source]))
+        pi_b[i, source] -= 0.3
+        pi_b[i, target] += 0.3
+    a = [markov_series(rng, pi, frames) for _ in range(replicas)]
+    b = [markov_series(rng, pi_b, frames) for _ in range(replicas)]
+    truth = np.zeros(POSITIONS, dtype=bool)
+    truth[where] = True
+    return a, b, truth
+
+
+@pytest.mark.parametrize("replicas,frames", SETTINGS + [pytest.param(5, 1000, id="5x1000")])
+def test_power(replicas, frames):
+    """30 of 300 positions planted: at least 80 % found in every data set, at most 10 % of
+    the calls over the data sets not planted."""
+    calls = 0
+    false_calls = 0
+    for data_set in range(3):
+        rng = np.random.default_rng([7, replicas, frames, data_set])
+        a, b, truth = planted_data_set(rng, replicas, frames)
+        result = compare(a, b, q=0.05)
+        assert (result.changed & truth).sum() >= 0.8 * truth.sum()
+        calls += result.changed.sum()
+        false_calls += (result.changed & ~truth).sum()
+        # The planted positions are also the largest divergences.
+        assert np.median(result.jsd[truth]) > np.quantile(result.jsd[~truth], 0.9)
+    assert false_calls <= 0.10 * calls
+
+
+# The command and its inputs ------------------------------------------------------------
+
+LETTERS = np.frombuffer(b"ABCDEFGHIJKLMNOP" + b"Z" * 240, dtype=np.uint8)
+
+
+def write_traj_fasta(path, chains, traj="run.xtc"):
+    """A FASTA as mirvox-traj writes it: per frame, chain and method one record of 60-letter
+    lines. chains: {name: {method: index}} with equal frame counts."""
+    lines = []
+    n_frames = next(iter(next(iter(chains.values())).values())).shape[0]
+    for frame in range(n_frames):
+        for name, methods in chains.items():
+            for method, index in methods.items():
+                letters = LETTERS[index[frame]].tobytes().decode()
+                lines.append(f">{traj}|frame={frame}|time={frame * 10:.3f}|chain={name}"
+                             f"|method={method}")
+                lines += [letters[k:k + 60] for k in range(0, len(letters), 60)]
+    Path(path).write_text("\n".join(lines) + "\n")
+
+
+def write_npz(path, chains, sequence):
+    """A NumPy file with the arrays mirvox-traj --npz writes (index arrays, chains,
+    residues, sequence)."""
+    names = []
+    columns = {"RMSD": [], "RMSDA": []}
+    for name, methods in chains.items():
+        for method in columns:
+            columns[method].append(methods[method])
+        names += [name] * methods["RMSD"].shape[1]
+    n_frames = columns["RMSD"][0].shape[0]
+    np.savez_compressed(
+        path, rmsd_index=np.concatenate(columns["RMSD"], axis=1),
+        rmsda_index=np.concatenate(columns["RMSDA"], axis=1),
+        frames=np.arange(n_frames), times=np.arange(n_frames) * 10.0,
+        chains=np.array(names), residues=np.array([str(k + 1) for k in range(len(names))]),
+        sequence=np.array(list(sequence)))
+
+
+def read_table(path):
+    lines = Path(path).read_text().splitlines()
+    header = lines[0].split("\t")
+    return [dict(zip(header, line.split("\t"))) for line in lines[1:]]
+
+
+@pytest.fixture(scope="module")
+def two_conditions(tmp_path_factory):
+    """Two chains ('A' and 'x/1', a name unfit for a file name), two replicas of 600 frames
+    per condition, 40 positions of which 8 differ; as FASTA and as NumPy files."""
+    folder = tmp_path_factory.mktemp("conditions")
+    rng = np.random.default_rng(11)
+    lengths = {"A": 40, "x/1": 12}
+    sides = {}
+    for side in "ab":
+        sides[side] = []
+        for replica in range(2):
+            chains = {}
+            for name, n in lengths.items():
+                pi = np.full((n, 16), 0.0)
+                pi[:, 3], pi[:, 7] = 0.7, 0.3
+                if side == "b":
+                    pi[:8, 3], pi[:8, 7] = 0.2, 0.8
+                methods = {m: markov_series(rng, pi, 600, stay=0.8) for m in ("RMSD", "RMSDA")}
+                methods["RMSD"][:, 0] = 255  # a chain end: no block in any frame
+                chains[name] = methods
+            sides[side].append(chains)
+    sequence = "M" * 40 + "G" * 12
+    paths = {}
+    for side, replicas in sides.items():
+        for k, chains in enumerate(replicas):
+            write_traj_fasta(folder / f"{side}{k}.fasta", chains)
+            write_npz(folder / f"{side}{k}.npz", chains, sequence)
+            paths.setdefault(side, []).append(folder / f"{side}{k}")
+    return folder, sides, paths
+
+
+def test_command_formats_and_library_agree(two_conditions, tmp_path):
+    """FASTA and NumPy inputs give the same table, whose columns are the library's."""
+    folder, sides, paths = two_conditions
+    tables = []
+    for suffix in (".fasta", ".npz"):
+        prefix = tmp_path / suffix[1:]
+        run = compare_command("-a", *[f"{p}{suffix}" for p in paths["a"]],
+                              "-b", *[f"{p}{suffix}" for p in paths["b"]], "-o", prefix,
+                              "--svg", "--labels", "apo <1>", "holo & co")
+        assert run.returncode == 0, run.stderr
+        assert run.stderr == ""
+        tables.append(read_table(f"{prefix}.compare.tsv"))
+    fasta_rows, npz_rows = tables
+    # The FASTA names no residue; the NumPy file does.
+    assert [{k: v for k, v in r.items() if k not in ("residue", "aa")} for r in fasta_rows] == \
+        [{k: v for k, v in r.items() if k not in ("residue", "aa")} for r in npz_rows]
+    assert {r["residue"] for r in fasta_rows} == {"NA"}
+    assert [r["aa"] for r in npz_rows if r["method"] == "RMSD"] == list("M" * 40 + "G" * 12)
+    assert list(dict.fromkeys((r["chain"], r["method"]) for r in npz_rows)) == [
+        ("A", "RMSD"), ("A", "RMSDA"), ("x/1", "RMSD"), ("x/1", "RMSDA")]
+    for name in ("A", "x/1"):
+        for method in ("RMSD", "RMSDA"):
+            # The package's name is the function too.
+            result = mirvox.compare([c[name][method] for c in sides["a"]],
+                                    [c[name][method] for c in sides["b"]])
+            rows = [r for r in npz_rows if r["chain"] == name and r["method"] == method]
+            assert [r["changed"] for r in rows] == [
+                "NA" if np.isnan(p) else str(int(c)) for p, c in zip(result.p, result.changed)]
+            assert [r["jsd"] for r in rows] == [
+                "NA" if np.isnan(j) else f"{j:.4f}" for j in result.jsd]
+            assert [r["frames_a"] for r in rows] == [str(f) for f in result.frames_a]
+    chain_a = [r for r in npz_rows if r["chain"] == "A" and r["method"] == "RMSD"]
+    assert chain_a[0]["p"] == "NA" and chain_a[0]["jsd"] == "NA"
+    assert all(r["changed"] == "1" for r in chain_a[1:8])
+    assert sum(r["changed"] == "1" for r in chain_a[8:]) <= 1
+    assert chain_a[1]["top_a"].startswith("D:") and chain_a[1]["top_b"].startswith("H:")
+    # One picture per chain and method, the chain's name made fit for a file name, valid XML
+    # with the labels escaped and the changed positions marked.
+    import xml.etree.ElementTree as ElementTree
+
+    pictures = sorted(p.name for p in tmp_path.glob("npz.*.svg"))
+    assert pictures == ["npz.A.RMSD.compare.svg", "npz.A.RMSDA.compare.svg",
+                        "npz.x_1.RMSD.compare.svg", "npz.x_1.RMSDA.compare.svg"]
+    text = (tmp_path / "npz.A.RMSD.compare.svg").read_text()
+    ElementTree.fromstring(text.encode())
+    assert "apo &lt;1&gt;" in text and "holo &amp; co" in text
+    assert text.count("<path ") == sum(r["changed"] == "1" for r in chain_a)
+
+
+def multi_model_files():
+    import re
+
+    folder = SHARED_DIR / "pdb"
+    if not folder.is_dir():
+        return []
+    return sorted(p for p in folder.iterdir() if p.suffix in (".pdb", ".ent")
+                  and len(re.findall(rb"^MODEL", p.read_bytes(), re.M)) > 1)
+
+
+@pytest.mark.parametrize("source", multi_model_files(), ids=lambda p: p.name)
+def test_ensemble_compared_with_itself_agrees_with_batch(source, tmp_path):
+    """An NMR ensemble against itself: every JSD 0, nothing changed; the frames with a block
+    and Neq are those of mirvox-batch --counts, and so are the library's counts."""
+    if not BATCH or not Path(BATCH).exists():
+        pytest.skip("mirvox-batch not available")
+    prefix = tmp_path / "nmr"
+    subprocess.run([BATCH, "-q", "-o", prefix, "--all-models", "--counts", prefix, source],
+                   check=True, capture_output=True)
+    run = compare_command("-a", f"{prefix}.fasta", "-b", f"{prefix}.fasta", "-o", tmp_path / "c")
+    assert run.returncode == 0, run.stderr
+    rows = read_table(tmp_path / "c.compare.tsv")
+    counts = read_table(f"{prefix}.counts.tsv")
+    assert len(rows) == len(counts)
+    for row, expected in zip(rows, counts):
+        assert (row["chain"], row["method"], row["position"], row["aa"]) == (
+            expected["chain"], expected["method"], expected["position"], expected["aa"])
+        assert row["residue"] == (expected["residue"] or "NA")
+        assert row["frames_a"] == row["frames_b"] == str(
+            int(expected["models"]) - int(expected["unassigned"]))
+        assert row["neq_a"] == row["neq_b"] == expected["Neq"]
+        assert row["jsd"] == ("NA" if expected["Neq"] == "NA" else "0.0000")
+        assert row["changed"] in ("0", "NA")
+    chains = read_replica(f"{prefix}.fasta")
+    for chain in chains:
+        for method, index in chain.index.items():
+            result = compare([index], [index])
+            expected = np.array([[int(r[b]) for b in "ABCDEFGHIJKLMNOP"] + [int(r["unassigned"])]
+                                 for r in counts
+                                 if r["chain"] == chain.name and r["method"] == method])
+            np.testing.assert_array_equal(result.counts_a, expected)
+            np.testing.assert_array_equal(result.counts_b, expected)
+
+
+def test_library_rejects_bad_arrays():
+    good = np.zeros((10, 4), dtype=np.uint8)
+    cases = [
+        (([], [good]), {}, "holds no replica"),
+        ((good, [good]), {}, "must be a list"),
+        (([good.astype(np.int64)], [good]), {}, "not uint8"),
+        (([good[0]], [good]), {}, "not a 2-D"),
+        (([good[:0]], [good]), {}, "has no frame"),
+        (([good], [np.zeros((10, 5), dtype=np.uint8)]), {}, "different numbers of residues"),
+        (([good], [good + 16]), {}, "0-15"),
+        (([good], [good]), {"q": 0.0}, "q must lie"),
+        (([good], [good]), {"q": 1.0}, "q must lie"),
+    ]
+    for args, options, message in cases:
+        with pytest.raises(ValueError, match=message):
+            compare(*args, **options)
+
+
+def test_bad_inputs(two_conditions, tmp_path):
+    """One line on standard error naming the fault, status 2 for usage and 1 for input."""
+    folder, sides, paths = two_conditions
+    a, b = f"{paths['a'][0]}.fasta", f"{paths['b'][0]}.fasta"
+    good_npz = f"{paths['a'][0]}.npz"
+
+    def written(name, content):
+        path = tmp_path / name
+        path.write_bytes(content if isinstance(content, bytes) else content.encode())
+        return path
+
+    letters = "D" * 40
+    header = ">run.xtc|frame=0|time=0.000|chain=A|method=RMSD\n"
+    other_chain = tmp_path / "other.fasta"
+    write_traj_fasta(other_chain, {"B": {"RMSD": sides["a"][0]["A"]["RMSD"]}})
+    shorter = tmp_path / "short.npz"
+    write_npz(shorter, {name: {m: x[:, :-1] for m, x in methods.items()}
+                        for name, methods in sides["a"][0].items()}, "M" * 39 + "G" * 11)
+    mutant = tmp_path / "mutant.npz"
+    write_npz(mutant, sides["b"][0], "M" * 5 + "W" + "M" * 34 + "G" * 12)
+    two_files = written("two.fasta", ">x.pdb|model=1|chain=A|method=RMSD\nDD\n"
+                        ">y.pdb|model=1|chain=A|method=RMSD\nDD\n")
+    truncated = written("cut.npz", Path(good_npz).read_bytes()[:200])
+    cases = [
+        (["-a", "-b", b], 2, "expected at least one argument"),
+        (["-a", a], 2, "required: -b"),
+        (["-a", tmp_path / "missing.fasta", "-b", b], 1, "cannot read"),
+        (["-a", tmp_path, "-b", b], 1, "cannot read"),
+        (["-a", written("binary", b"\x00\x01\x02garbage"), "-b", b], 1, "neither a FASTA"),
+        (["-a", written("empty.fasta", ""), "-b", b], 1, "neither a FASTA"),
+        (["-a", written("letter.fasta", header + "DDXD\n"), "-b", b], 1,
+         "'X' is not a block letter"),
+        (["-a", written("head.fasta", ">no fields here\nDD\n"), "-b", b], 1,
+         "not a block record header"),
+        (["-a", written("ragged.fasta", header + letters + "\n" + header + "DD\n"), "-b", b], 1,
+         "record 2 has 2 positions, the first had 40"),
+        (["-a", two_files, "-b", b], 1, "records of several structure files"),
+        (["-a", written("blank.fasta", header + header + letters + "\n"), "-b", b], 1,
+         "line 1: a record without letters"),
+        (["-a", truncated, "-b", b], 1, "not a NumPy file"),
+        (["-a", other_chain, "-b", b], 1, "chain B is in"),
+        (["-a", a, "-b", b, "--chain", "Q"], 1, "chain Q is in none of the inputs"),
+        (["-a", good_npz, "-b", shorter], 1, "has 40 positions but"),
+        (["-a", good_npz, "-b", mutant], 1, "differ first at position 6: M against W"),
+        (["-a", a, "-b", b, "--method", "dihedral"], 2, "invalid choice"),
+        (["-a", other_chain, "-b", other_chain, "--method", "rmsda"], 1, "has no RMSDA blocks"),
+        (["-a", a, "-b", b, "--q", "0"], 2, "--q must lie strictly between 0 and 1"),
+        (["-a", a, "-b", b, "--q", "1"], 2, "--q must lie strictly between 0 and 1"),
+        (["-a", a, "-b", b, "--q", "nan"], 2, "--q must lie strictly between 0 and 1"),
+        (["-a", a, "-b", b, "--q", "much"], 2, "invalid float value"),
+        (["-a", a, "-b", b, "--labels", "x", "x"], 2, "name the two conditions differently"),
+    ]
+    for args, status, message in cases:
+        prefix = args[-1] if False else tmp_path / "out"
+        run = compare_command(*args, "-o", prefix) if "-o" not in args else compare_command(*args)
+        assert run.returncode == status, (args, run.stderr)
+        assert run.stderr.startswith("mirvox-compare: ") and message in run.stderr, (args,
+                                                                                      run.stderr)
+        assert run.stderr.count("\n") == 1 and "Traceback" not in run.stderr
+    run = compare_command("-a", a, "-b", b, "-o", tmp_path / "no" / "such" / "dir")
+    assert run.returncode == 1 and run.stderr.startswith("mirvox-compare: cannot write")
+
+
+def test_report_page(two_conditions, tmp_path):
+    """--report DIR: one page with the picture and the table of each chain and method, changed
+    positions first, every name from the inputs escaped."""
+    folder, sides, paths = two_conditions
+    from html.parser import HTMLParser
+
+    report = tmp_path / "made" / "report"
+    run = compare_command("-a", *[f"{p}.npz" for p in paths["a"]],
+                          "-b", *[f"{p}.npz" for p in paths["b"]], "-o", tmp_path / "c",
+                          "--labels", "<script>alert(1)</script>", "b&b", "--report", report)
+    assert run.returncode == 0, run.stderr
+
+    class Page(HTMLParser):
+        def __init__(self):
+            super().__init__()
+            self.tags, self.tables, self.text = [], [], []
+
+        def handle_starttag(self, tag, attrs):
+            self.tags.append(tag)
+            if tag == "table":
+                self.tables.append([])
+            elif tag == "tr" and self.tables:
+                self.tables[-1].append([dict(attrs).get("class"), []])
+
+        def handle_data(self, data):
+            self.text.append(data)
+            if self.tables and self.tables[-1] and self.tags[-1] == "td" and data.strip():
+                self.tables[-1][-1][1].append(data)
+
+    text = (report / "index.html").read_text()
+    page = Page()
+    page.feed(text)
+    assert page.tags.count("script") == 1 and page.tags.count("svg") == 4
+    assert "&lt;script&gt;alert(1)&lt;/script&gt;" in text and "b&amp;b" in text
+    table = read_table(tmp_path / "c.compare.tsv")
+    for rows, (chain, method) in zip(page.tables, [("A", "RMSD"), ("A", "RMSDA"),
+                                                   ("x/1", "RMSD"), ("x/1", "RMSDA")]):
+        expected = [r for r in table if r["chain"] == chain and r["method"] == method]
+        body = [cells for css, cells in rows[1:]]
+        assert len(body) == len(expected)
+        changed = [css == "mv-changed" for css, cells in rows[1:]]
+        assert changed == sorted(changed, reverse=True)
+        assert sum(changed) == sum(r["changed"] == "1" for r in expected)
+        assert sorted(tuple(cells) for cells in body) == sorted(
+            tuple(list(r.values())[2:]) for r in expected)
