@@ -779,9 +779,14 @@ def _check_same_chain(inputs, name: str) -> tuple:
     return residues, sequence
 
 
+def _parser():
+    """The command's argument parser (also read by the documentation)."""
+    return _Parser.build()
+
+
 def run(argv: Optional[Sequence[str]] = None) -> int:
     """The command with its arguments; returns the exit status (raises Failure)."""
-    args = _Parser.build().parse_args(argv)
+    args = _parser().parse_args(argv)
     if not 0.0 < args.q < 1.0:
         raise Failure(msg_usage_q.format(q=args.q), 2)
     if args.labels[0] == args.labels[1]:
