@@ -31,7 +31,7 @@ from __future__ import annotations
 import sys
 import types
 from dataclasses import dataclass
-from typing import List, Optional, Sequence
+from typing import Dict, List, Optional, Sequence
 
 import numpy as np
 
@@ -370,6 +370,9 @@ msg_sequence_differs = ("chain {chain}: {first} and {other} differ first at posi
                         "{position}: {aa_first} against {aa_other}")
 msg_same_labels = "--labels must name the two conditions differently"
 msg_cannot_write = "cannot write {path}: {reason}"
+msg_structure_needs_report = "--structure needs --report"
+msg_bad_structure = "cannot read structure {path}: {reason}"
+msg_no_protein = "no protein chain"
 msg_interrupted = "interrupted"
 msg_failed = "failed: {reason}"
 msg_summary = ("chain {chain} {method}: {changed} of {tested} positions changed "
@@ -654,6 +657,10 @@ class _Parser:
         parser.add_argument("--svg", action="store_true",
                             help="per chain and method a picture: both logos and the JSD")
         parser.add_argument("--report", metavar="DIR", help="an HTML comparison page in DIR")
+        parser.add_argument("--structure", metavar="FILE",
+                            help="PDB or mmCIF file of the compared protein: with --report, "
+                            "a 3D view of each chain coloured by JSD (residues matched to "
+                            "positions by label)")
         parser.add_argument("--seed", type=int, metavar="N",
                             help="seed of random draws (the test draws none: any seed gives "
                             "the same results)")
@@ -779,6 +786,34 @@ def _check_same_chain(inputs, name: str) -> tuple:
     return residues, sequence
 
 
+def read_structure(path: str) -> Dict[str, object]:
+    """The chains of the first model of a PDB or mmCIF file by chain identifier; chains the
+    reader skips are simply absent (the page says so).
+
+    Raises
+    ------
+    Failure
+        The file cannot be read as a structure or holds no protein chain.
+    """
+    import warnings
+
+    from mirvox.structure import ReadError, read
+
+    try:
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            chains = read(path)
+    except ReadError as error:
+        reason = " ".join(error.reason.split()) or "not a structure"
+        raise Failure(msg_bad_structure.format(path=path, reason=reason))
+    except OSError as error:
+        raise Failure(msg_bad_structure.format(path=path,
+                                               reason=error.strerror or _one_line(error)))
+    if not chains:
+        raise Failure(msg_bad_structure.format(path=path, reason=msg_no_protein))
+    return {chain.id: chain for chain in chains}
+
+
 def _parser():
     """The command's argument parser (also read by the documentation)."""
     return _Parser.build()
@@ -791,6 +826,9 @@ def run(argv: Optional[Sequence[str]] = None) -> int:
         raise Failure(msg_usage_q.format(q=args.q), 2)
     if args.labels[0] == args.labels[1]:
         raise Failure(msg_same_labels, 2)
+    if args.structure is not None and not args.report:
+        raise Failure(msg_structure_needs_report, 2)
+    structure = read_structure(args.structure) if args.structure is not None else None
     kept = METHODS if args.method == "both" else (args.method.upper(),)
     inputs_a = _gather(args.a, kept)
     inputs_b = _gather(args.b, kept)
@@ -820,7 +858,8 @@ def run(argv: Optional[Sequence[str]] = None) -> int:
         from mirvox.compare_report import write_report
 
         try:
-            write_report(args.report, items, args.labels, args.q, args.a, args.b)
+            write_report(args.report, items, args.labels, args.q, args.a, args.b,
+                         args.structure, structure)
         except OSError as error:
             raise Failure(msg_cannot_write.format(path=args.report,
                                                   reason=error.strerror or str(error)))

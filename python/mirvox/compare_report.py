@@ -1,13 +1,17 @@
 # SPDX-License-Identifier: MIT
-"""The comparison page of ``mirvox-compare --report DIR``: one self-contained HTML file with,
-per chain and method, the comparison picture and the table, sortable by any column, changed
-positions first. Every name from the inputs is escaped; the page loads nothing."""
+"""The comparison page of ``mirvox-compare --report DIR``: one HTML file with, per chain and
+method, the comparison picture and the table, sortable by any column, changed positions first.
+Every name from the inputs is escaped. Without a structure the page loads nothing; with one
+(``--structure FILE``) each section also gets a 3D view of the chain coloured by JSD, drawn by
+the report's own script and viewer, copied into DIR/assets."""
 
 from __future__ import annotations
 
 import html
+import json
+import math
 import os
-from typing import List, Sequence
+from typing import Dict, List, Optional, Sequence
 
 import numpy as np
 
@@ -33,6 +37,16 @@ table.mv-table th { cursor: pointer; user-select: none; background: #f4f4f4; pos
 table.mv-table th[data-sort="ascending"]::after { content: " \\25B2"; }
 table.mv-table th[data-sort="descending"]::after { content: " \\25BC"; }
 tr.mv-changed td { background: #fff3c4; font-weight: 600; }
+.mv-compare-view { display: flex; gap: 16px; align-items: flex-start; margin: 8px 0 12px; }
+.mv-compare-view .mv-viewer { position: relative; width: 560px; height: 400px;
+    border: 1px solid #c8c8c8; border-radius: 4px; flex: none; }
+.mv-compare-view .mv-controls { font-size: 0.9em; max-width: 320px; }
+.mv-gradient { width: 220px; height: 12px; border: 1px solid #b0b0b0; }
+.mv-gradient-labels { display: flex; justify-content: space-between; width: 222px;
+    font-size: 0.85em; }
+.mv-swatch { display: inline-block; width: 12px; height: 12px; border: 1px solid #b0b0b0;
+    vertical-align: middle; margin-right: 4px; }
+.mv-info { margin-top: 10px; min-height: 2.6em; font-variant-numeric: tabular-nums; }
 """
 
 # Sorting by a header: numbers as numbers, NA last either way; a second click reverses.
@@ -96,9 +110,82 @@ def _table(rows_text: str) -> str:
     return "".join(out)
 
 
+# The white-to-red scale of JSD in the 3D view; grey where a position has no JSD.
+JSD_LOW = (255, 255, 255)
+JSD_HIGH = (198, 40, 40)
+NO_JSD_COLOUR = "#bdbdbd"
+ASSETS = ("3Dmol-min.js", "3Dmol.LICENSE.txt", "mirvox-report.js")
+
+
+def jsd_top(jsd: np.ndarray) -> float:
+    """The top of the colour scale: the largest JSD rounded up to a tenth, 0.1 at least, 1
+    (the most a JSD in bits can be) at most."""
+    finite = jsd[~np.isnan(jsd)]
+    largest = float(finite.max()) if finite.size else 0.0
+    return min(1.0, max(0.1, math.ceil(round(largest * 10, 9)) / 10))
+
+
+def jsd_colour(value: float, top: float) -> str:
+    """The colour of one JSD on the white-to-red scale from 0 to `top`."""
+    if math.isnan(value):
+        return NO_JSD_COLOUR
+    t = min(max(value / top, 0.0), 1.0)
+    return "#" + "".join(f"{round(lo + (hi - lo) * t):02x}" for lo, hi in zip(JSD_LOW, JSD_HIGH))
+
+
+def _json_text(value) -> str:
+    """JSON for a script element: <, > and & as escapes, so no text can end the element."""
+    return (json.dumps(value, ensure_ascii=False, separators=(",", ":"))
+            .replace("&", "\\u0026").replace("<", "\\u003c").replace(">", "\\u003e"))
+
+
+def structure_view(item, chain) -> Optional[dict]:
+    """The 3D view of one chain and method: the chain's backbone put at the table's positions
+    by residue label (positions whose label the structure lacks are not drawn), and per
+    position its label, amino acid, JSD, q, changed flag and colour (of the JSD as shown, to 4
+    decimals). None when no position has coordinates."""
+    from mirvox import _core
+
+    result = item.result
+    n = len(result.jsd)
+    backbone = np.full((n, 3, 3), np.nan)
+    where = {label: k for k, label in enumerate(chain.residues) if label}
+    for position, label in enumerate(item.residues):
+        k = where.get(label)
+        if k is not None:
+            backbone[position] = chain.backbone[k]
+    if not np.isfinite(backbone).all(axis=(1, 2)).any():
+        return None
+    top = jsd_top(result.jsd)
+
+    def number(value: float, digits: int):
+        return None if math.isnan(value) else round(float(value), digits)
+
+    residues = [{"position": k + 1, "label": item.residues[k], "aa": item.sequence[k],
+                 "jsd": number(result.jsd[k], 4), "q": None if math.isnan(result.q[k])
+                 else float(f"{result.q[k]:.3g}"),
+                 "changed": bool(not math.isnan(result.p[k]) and result.changed[k]),
+                 "colour": jsd_colour(round(float(result.jsd[k]), 4), top)} for k in range(n)]
+    return {"atoms": json.loads(_core.backbone_json(backbone)), "top": top,
+            "residues": residues}
+
+
+def _view_note(item, chains: Optional[Dict[str, object]]) -> str:
+    """Why a section has no 3D view ('' when it has one)."""
+    if chains is None:
+        return ""
+    if item.chain not in chains:
+        return f"No 3D view: the structure has no chain {_escape(item.chain)}."
+    if item.residues is None:
+        return "No 3D view: the inputs do not name their residues."
+    return "No 3D view: no residue label of the structure matches a position."
+
+
 def comparison_page(items, labels: Sequence[str], q: float, inputs_a: Sequence[str],
-                    inputs_b: Sequence[str]) -> str:
-    """The page's HTML text."""
+                    inputs_b: Sequence[str], structure: Optional[str] = None,
+                    chains: Optional[Dict[str, object]] = None) -> str:
+    """The page's HTML text; with `chains` (the structure's chains by name, read from the file
+    `structure`) a 3D view per chain and method whose chain the structure holds."""
     from mirvox.compare import table_rows
 
     title = f"{labels[0]} against {labels[1]}"
@@ -109,8 +196,15 @@ def comparison_page(items, labels: Sequence[str], q: float, inputs_a: Sequence[s
         out.append(f'<p><b>{_escape(name)}</b> ({len(inputs)} replica'
                    f'{"s" if len(inputs) != 1 else ""}):</p>\n<div class="mv-command">'
                    + "<br>".join(_escape(os.fspath(p)) for p in inputs) + "</div>\n")
-    out.append(f'<p class="mv-muted">Changed: Benjamini&ndash;Hochberg q &le; {q:g}. No 3D '
-               "view: the inputs hold blocks, not coordinates.</p>\n")
+    if chains is None:
+        out.append(f'<p class="mv-muted">Changed: Benjamini&ndash;Hochberg q &le; {q:g}. No 3D '
+                   "view: the inputs hold blocks, not coordinates; <code>--structure FILE"
+                   "</code> adds one.</p>\n")
+    else:
+        out.append(f'<p class="mv-muted">Changed: Benjamini&ndash;Hochberg q &le; {q:g}. 3D '
+                   f"views: chains of {_escape(os.fspath(structure))}, residues matched to "
+                   "positions by label; positions without a residue are not drawn.</p>\n")
+    views = []
     for item in items:
         result = item.result
         tested = int(np.count_nonzero(~np.isnan(result.p)))
@@ -120,14 +214,30 @@ def comparison_page(items, labels: Sequence[str], q: float, inputs_a: Sequence[s
                    "</p>\n")
         out.append('<div class="mv-picture">' + _inline_svg(comparison_svg(item, labels, q))
                    + "</div>\n")
+        view = None
+        if chains is not None and item.chain in chains and item.residues is not None:
+            view = structure_view(item, chains[item.chain])
+        if view is not None:
+            out.append(f'<div class="mv-compare-view" data-view="{len(views)}"></div>\n')
+            views.append(view)
+        elif chains is not None:
+            out.append(f'<p class="mv-muted mv-no-view">{_view_note(item, chains)}</p>\n')
         out.append(_table(table_rows(item)))
-    out.append(f"<script>{SCRIPT}</script>\n</body>\n</html>\n")
+    out.append(f"<script>{SCRIPT}</script>\n")
+    if chains is not None:
+        out.append('<script type="application/json" id="mirvox-compare">'
+                   + _json_text({"views": views}) + "</script>\n"
+                   '<script src="assets/3Dmol-min.js"></script>\n'
+                   '<script src="assets/mirvox-report.js"></script>\n')
+    out.append("</body>\n</html>\n")
     return "".join(out)
 
 
 def write_report(directory: str, items: List, labels: Sequence[str], q: float,
-                 inputs_a: Sequence[str], inputs_b: Sequence[str]) -> str:
-    """Writes DIRECTORY/index.html (the folder is made when missing); returns its path.
+                 inputs_a: Sequence[str], inputs_b: Sequence[str], structure: Optional[str] = None,
+                 chains: Optional[Dict[str, object]] = None) -> str:
+    """Writes DIRECTORY/index.html (the folder is made when missing) and, with `chains`, the
+    viewer and the report's script in DIRECTORY/assets; returns the page's path.
 
     Raises
     ------
@@ -135,7 +245,15 @@ def write_report(directory: str, items: List, labels: Sequence[str], q: float,
         The folder or the page cannot be written.
     """
     os.makedirs(directory, exist_ok=True)
+    if chains is not None:
+        from mirvox import _core
+
+        assets = _core.report_assets()
+        os.makedirs(os.path.join(directory, "assets"), exist_ok=True)
+        for name in ASSETS:
+            with open(os.path.join(directory, "assets", name), "wb") as handle:
+                handle.write(assets[name])
     path = os.path.join(directory, PAGE)
     with open(path, "w", encoding="utf-8", newline="") as handle:
-        handle.write(comparison_page(items, labels, q, inputs_a, inputs_b))
+        handle.write(comparison_page(items, labels, q, inputs_a, inputs_b, structure, chains))
     return path

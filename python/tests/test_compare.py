@@ -426,3 +426,111 @@ def test_report_page(two_conditions, tmp_path):
         assert sum(changed) == sum(r["changed"] == "1" for r in expected)
         assert sorted(tuple(cells) for cells in body) == sorted(
             tuple(list(r.values())[2:]) for r in expected)
+
+
+def embedded_views(text):
+    """The JSON of the page's 3D views."""
+    import json
+
+    start = text.index('<script type="application/json" id="mirvox-compare">')
+    body = text[text.index(">", start) + 1:text.index("</script>", start)]
+    assert not set("<>&") & set(body)
+    return json.loads(body)["views"]
+
+
+@pytest.fixture(scope="module")
+def truncated_structure(tmp_path_factory):
+    """Chain A of 1hpv cut after residue 30: positions 31-40 of chain A have no residue."""
+    source = SHARED_DIR / "pdb" / "1hpv.pdb"
+    if not source.exists():
+        pytest.skip("the real PDB files of ../shared/pdb are missing")
+    lines = [line for line in source.read_text().splitlines()
+             if line.startswith("ATOM") and line[21] == "A" and int(line[22:26]) <= 30]
+    path = tmp_path_factory.mktemp("structure") / "a30.pdb"
+    path.write_text("\n".join(lines) + "\nEND\n")
+    return path
+
+
+def test_report_with_structure(two_conditions, truncated_structure, tmp_path):
+    """--structure FILE: each section of a chain the structure holds gets a 3D view whose
+    residues carry the table's JSD, q and changed flag and the JSD colour; positions the
+    structure lacks are not drawn; a chain it lacks gets a note instead. Without --structure
+    the page says how to get the view and loads nothing."""
+    from mirvox.compare_report import jsd_colour
+
+    folder, sides, paths = two_conditions
+    report = tmp_path / "report"
+    run = compare_command("-a", *[f"{p}.npz" for p in paths["a"]],
+                          "-b", *[f"{p}.npz" for p in paths["b"]], "-o", tmp_path / "c",
+                          "--report", report, "--structure", truncated_structure)
+    assert run.returncode == 0, run.stderr
+    text = (report / "index.html").read_text()
+    assert {p.name for p in (report / "assets").iterdir()} == {
+        "3Dmol-min.js", "3Dmol.LICENSE.txt", "mirvox-report.js"}
+    assert '<script src="assets/mirvox-report.js"></script>' in text
+    assert text.count('class="mv-compare-view"') == 2
+    assert text.count("No 3D view: the structure has no chain x/1.") == 2
+    table = read_table(tmp_path / "c.compare.tsv")
+    views = embedded_views(text)
+    assert len(views) == 2
+    for view, method in zip(views, ("RMSD", "RMSDA")):
+        expected = [r for r in table if r["chain"] == "A" and r["method"] == method]
+        assert [r["position"] for r in view["residues"]] == list(range(1, 41))
+        for r, row in zip(view["residues"], expected):
+            assert r["label"] == row["residue"] and r["aa"] == row["aa"]
+            jsd = float("nan") if row["jsd"] == "NA" else float(row["jsd"])
+            assert (r["jsd"] is None) == (row["jsd"] == "NA")
+            assert r["jsd"] is None or abs(r["jsd"] - jsd) < 1e-4
+            assert (r["q"] is None) == (row["q"] == "NA")
+            assert r["changed"] == (row["changed"] == "1")
+            assert r["colour"] == jsd_colour(r["jsd"] if r["jsd"] is not None
+                                             else float("nan"), view["top"])
+        if method == "RMSD":  # the chain end has no RMSD block, so no JSD
+            assert view["residues"][0]["colour"] == "#bdbdbd"
+        assert any(r["changed"] for r in view["residues"])
+        drawn = view["atoms"][0::10]
+        assert drawn == list(range(1, 31))
+        assert len(view["atoms"]) == 300
+    plain = tmp_path / "plain"
+    run = compare_command("-a", *[f"{p}.npz" for p in paths["a"]],
+                          "-b", *[f"{p}.npz" for p in paths["b"]], "-o", tmp_path / "p",
+                          "--report", plain)
+    assert run.returncode == 0, run.stderr
+    text = (plain / "index.html").read_text()
+    assert "<code>--structure FILE</code> adds one" in text and "<script src" not in text
+    assert not (plain / "assets").exists()
+
+
+def test_colour_scale():
+    from mirvox.compare_report import jsd_colour, jsd_top
+
+    assert [jsd_colour(v, 0.5) for v in (0.0, -0.1, 0.5, 0.9, float("nan"))] == [
+        "#ffffff", "#ffffff", "#c62828", "#c62828", "#bdbdbd"]
+    assert [jsd_top(np.array(v)) for v in ([0.0, np.nan], [0.31], [0.3], [0.97], [np.nan])] == [
+        0.1, 0.4, 0.3, 1.0, 0.1]
+
+
+def test_bad_structure(two_conditions, tmp_path):
+    folder, sides, paths = two_conditions
+    (tmp_path / "words.pdb").write_text("nothing of a structure here\n")
+    (tmp_path / "empty.pdb").write_text("")
+    water = "HETATM    1  O   HOH A   1       0.000   0.000   0.000  1.00  0.00           O\n"
+    (tmp_path / "water.pdb").write_text(water + "END\n")
+    cases = [
+        ([tmp_path / "missing.pdb"], 1, "cannot read structure"),
+        ([tmp_path], 1, "cannot read structure"),
+        ([tmp_path / "words.pdb"], 1, "cannot read structure"),
+        ([tmp_path / "empty.pdb"], 1, "cannot read structure"),
+        ([tmp_path / "water.pdb"], 1, "cannot read structure"),
+    ]
+    for extra, status, message in cases:
+        run = compare_command("-a", f"{paths['a'][0]}.npz", "-b", f"{paths['b'][0]}.npz",
+                              "-o", tmp_path / "c", "--report", tmp_path / "r",
+                              "--structure", *extra)
+        assert (run.returncode, run.stdout) == (status, ""), (extra, run.stderr)
+        assert run.stderr.startswith(f"mirvox-compare: {message}"), run.stderr
+        assert run.stderr.count("\n") == 1, run.stderr
+    run = compare_command("-a", f"{paths['a'][0]}.npz", "-b", f"{paths['b'][0]}.npz",
+                          "-o", tmp_path / "c", "--structure", tmp_path / "water.pdb")
+    assert run.returncode == 2 and run.stderr == "mirvox-compare: --structure needs --report\n"
+    assert not (tmp_path / "r").exists()

@@ -313,3 +313,43 @@ def test_notebook_view_stands_alone(browser, tmp_path):
     assert browser.find_elements("css selector", "#mv-viewer canvas")
     browser.switch_to.default_content()
     assert console_errors(browser) == []
+
+
+def test_comparison_page_shows_jsd_in_3d(browser, tmp_path):
+    """mirvox-compare --report with --structure: the 3D view is drawn, hovering a residue
+    shows its values, and the page logs no error."""
+    import sys
+
+    import numpy as np
+
+    from test_compare import write_npz
+
+    source = SHARED_DIR / "pdb" / "1hpv.pdb"
+    if not source.exists():
+        pytest.skip("the real PDB files of ../shared/pdb are missing")
+    rng = np.random.default_rng(5)
+    inputs = {}
+    for side in "ab":
+        for replica in range(2):
+            index = rng.choice([3, 7], size=(200, 40), p=[0.7, 0.3]).astype(np.uint8)
+            if side == "b":
+                index[:, :10] = rng.choice([3, 7], size=(200, 10), p=[0.1, 0.9])
+            path = tmp_path / f"{side}{replica}.npz"
+            write_npz(path, {"A": {"RMSD": index, "RMSDA": index}}, "M" * 40)
+            inputs.setdefault(side, []).append(path)
+    run = subprocess.run([sys.executable, "-m", "mirvox.compare", "-a", *inputs["a"],
+                          "-b", *inputs["b"], "-o", tmp_path / "c", "--method", "rmsd",
+                          "--report", tmp_path / "report", "--structure", source],
+                         capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    open_page(browser, tmp_path / "report" / "index.html", "compare")
+    assert console_errors(browser) == [] and only_local_resources(browser)
+    viewer = browser.find_element("css selector", ".mv-compare-view .mv-viewer")
+    assert browser.find_elements("css selector", ".mv-compare-view canvas")
+    image = picture(viewer.screenshot_as_png)
+    image.save(ARTEFACTS / "report-comparison-page.png")
+    assert painted_share(image) > 0.02
+    browser.execute_script("mirvoxReport.views[0].hover(0)")
+    info = browser.find_element("css selector", ".mv-compare-view .mv-info").text
+    assert info.startswith("position 1 \u00b7 residue 1 M \u00b7 JSD ") and "changed" in info
+    assert console_errors(browser) == []

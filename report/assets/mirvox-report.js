@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Renders the pages of a MIRVOX report from the JSON embedded in them: the run's index
-// (script #mirvox-index) or one chain (#mirvox-data: the residues; #mirvox-page: structures,
+// (script #mirvox-index), one chain (#mirvox-data: the residues; #mirvox-page: structures,
 // pictures, title; #mirvox-stem: the page's file name without .html, which starts the names
-// of its pictures). Every name from the input is set as text, never parsed as markup.
+// of its pictures) or the 3D views of a comparison page (#mirvox-compare). Every name from
+// the input is set as text, never parsed as markup.
 // The 3D view uses 3Dmol.js (assets/3Dmol-min.js), loaded before this file.
 (function () {
     "use strict";
@@ -601,6 +602,125 @@
         document.body.dataset.ready = "chain";
     }
 
+    // ---- comparison page: per chain and method a 3D view coloured by JSD ----
+
+    // Fills each placeholder div[data-view=k] of the page with view k: the cartoon coloured
+    // per position by the colour the page gives it, changed positions marked by a sphere on
+    // their CA, the position's values shown on hover.
+    function renderComparison(compare) {
+        var report = { views: [] };
+        window.mirvoxReport = report;
+        var boxes = document.querySelectorAll("div.mv-compare-view[data-view]");
+        Array.prototype.forEach.call(boxes, function (box) {
+            var view = compare.views[Number(box.dataset.view)];
+            if (view) {
+                report.views.push(comparisonView(box, view));
+            }
+        });
+        document.body.dataset.ready = "compare";
+    }
+
+    function comparisonView(box, view) {
+        var residues = view.residues;
+        var viewerBox = make("div", "mv-viewer");
+        box.appendChild(viewerBox);
+        var controls = make("div", "mv-controls");
+        controls.appendChild(make("div", null, "Jensen\u2013Shannon divergence (bits)"));
+        var gradient = make("div", "mv-gradient");
+        gradient.style.background = "linear-gradient(to right, #ffffff, #c62828)";
+        controls.appendChild(gradient);
+        var labels = make("div", "mv-gradient-labels");
+        [0, view.top / 2, view.top].forEach(function (value) {
+            labels.appendChild(make("span", null, String(Number(value.toFixed(2)))));
+        });
+        controls.appendChild(labels);
+        [["#bdbdbd", "NA: no JSD"], ["#1f4fd1", "changed position (sphere on CA)"]]
+            .forEach(function (pair) {
+                var item = make("div");
+                var swatch = make("span", "mv-swatch");
+                swatch.style.background = pair[0];
+                item.appendChild(swatch);
+                item.appendChild(document.createTextNode(pair[1]));
+                controls.appendChild(item);
+            });
+        var drawn = {};
+        for (var k = 0; k + 10 <= view.atoms.length; k += 10) {
+            drawn[view.atoms[k]] = true;
+        }
+        var missing = residues.filter(function (r) { return !drawn[r.position]; }).length;
+        if (missing > 0) {
+            controls.appendChild(make("div", "mv-muted", missing + " of " + residues.length +
+                " positions have no residue in the structure and are not drawn."));
+        }
+        var info = make("div", "mv-info", "Point at a residue of the structure.");
+        controls.appendChild(info);
+        box.appendChild(controls);
+        var state = { viewer: null, model: null, hovered: null, mark: null, residues: residues };
+        if (!window.$3Dmol) {
+            viewerBox.appendChild(make("p", "mv-muted", "No 3D viewer."));
+            return state;
+        }
+        var viewer = window.$3Dmol.createViewer(viewerBox, {
+            backgroundColor: "white", antialias: true
+        });
+        state.viewer = viewer;
+        state.model = viewer.addModel(structurePdb(view.atoms, residues), "pdb");
+        viewer.setStyle({}, {
+            cartoon: {
+                colorfunc: function (atom) {
+                    var r = residues[atom.resi - 1];
+                    return r ? r.colour : "#bdbdbd";
+                },
+                thickness: 0.6
+            }
+        });
+        residues.forEach(function (r) {
+            var atoms = r.changed ? state.model.selectedAtoms({ resi: r.position, atom: "CA" })
+                : [];
+            if (atoms.length > 0) {
+                viewer.addSphere({
+                    center: { x: atoms[0].x, y: atoms[0].y, z: atoms[0].z },
+                    radius: 1.0, color: "#1f4fd1", opacity: 0.9
+                });
+            }
+        });
+        function text(r) {
+            return "position " + r.position + " \u00b7 residue " + (r.label || "NA") + " " +
+                r.aa + " \u00b7 JSD " + (r.jsd === null ? "NA" : r.jsd.toFixed(4)) +
+                " \u00b7 q " + (r.q === null ? "NA" : String(r.q)) +
+                (r.changed ? " \u00b7 changed" : "");
+        }
+        function hover(i) {
+            if (state.mark) {
+                viewer.removeShape(state.mark);
+                state.mark = null;
+            }
+            state.hovered = i;
+            if (i !== null && residues[i]) {
+                info.textContent = text(residues[i]);
+                var atoms = state.model.selectedAtoms({ resi: i + 1, atom: "CA" });
+                if (atoms.length > 0) {
+                    state.mark = viewer.addSphere({
+                        center: { x: atoms[0].x, y: atoms[0].y, z: atoms[0].z },
+                        radius: 1.6, color: "#ffd400", opacity: 0.85
+                    });
+                }
+            }
+            viewer.render();
+        }
+        state.hover = hover;
+        state.text = text;
+        viewer.setHoverDuration(50);
+        viewer.setHoverable({}, true, function (atom) {
+            hover(atom.resi - 1);
+        }, function () {
+            hover(null);
+        });
+        viewer.zoomTo();
+        viewer.render();
+        return state;
+    }
+
     function start() {
         try {
             var index = readJson("mirvox-index");
@@ -611,6 +731,11 @@
             var data = readJson("mirvox-data");
             if (data) {
                 renderChain(data, readJson("mirvox-page"));
+                return;
+            }
+            var compare = readJson("mirvox-compare");
+            if (compare) {
+                renderComparison(compare);
             }
         } catch (error) {
             document.body.appendChild(make("p", "mv-error", "The page could not be drawn: " + error));
