@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "batch/ensemble_outputs.h"
+
 // One residue of a chain page. Numbers are JSON numbers written with the tables' digits
 // (RMSD 3 decimals in Å, RMSDA 2 in degrees, Neq 3), or "null" where there is none.
 struct Report_residue {
@@ -29,10 +31,8 @@ struct Report_structure {
 };
 
 // A picture written beside the page; name is the part after the page's stem.
-struct Report_picture {
-    std::string name;  // ".RMSD.map.svg" and the like
-    std::string text;
-};
+// A picture of a chain page, named ".RMSD.map.svg" and the like.
+using Report_picture = Svg_picture;
 
 // Everything one chain page shows.
 struct Report_chain {

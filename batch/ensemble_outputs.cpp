@@ -14,18 +14,6 @@ constexpr char method_rmsd[] = "RMSD";
 constexpr char method_rmsda[] = "RMSDA";
 constexpr char no_number[] = "***";
 
-// A piece of a file name: letters, digits, '.', '-' and '_' kept, anything else '_', so no
-// input path or chain name can lead the picture outside the prefix's directory.
-std::string file_name_part(const std::string& text) {
-    std::string part;
-    for (const char c : text) {
-        const bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                          (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
-        part += safe ? c : '_';
-    }
-    return part.empty() || part == "." || part == ".." ? "_" + part : part;
-}
-
 std::string base_name(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -51,6 +39,18 @@ void add_model(const Chain_assignment& chain, Block_counts& rmsd, Block_counts& 
 }
 
 }  // namespace
+
+// A piece of a file name: letters, digits, '.', '-' and '_' kept, anything else '_', so no
+// input path or chain name can lead the picture outside the prefix's directory.
+std::string file_name_part(const std::string& text) {
+    std::string part;
+    for (const char c : text) {
+        const bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                          (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+        part += safe ? c : '_';
+    }
+    return part.empty() || part == "." || part == ".." ? "_" + part : part;
+}
 
 std::string ensemble_position_key(const Chain_assignment& chain, std::size_t i) {
     // Without a sequence from the file the residues are those observed: the residue number
@@ -103,20 +103,26 @@ void append_ensemble_outputs(const std::string& file, const std::vector<Chain_as
         if (pictures != nullptr) {
             const std::string stem =
                 "." + file_name_part(base_name(file)) + "." + file_name_part(name) + ".";
-            const struct {
-                const char* method;
-                const Block_counts& counts;
-            } methods[] = {{method_rmsd, rmsd}, {method_rmsda, rmsda}};
-            for (const auto& m : methods) {
-                const std::string title =
-                    picture_title(file, name, m.method, m.counts.get_number_of_models());
-                std::ostringstream map;
-                write_block_map_svg(map, m.counts, title);
-                pictures->push_back({stem + m.method + ".map.svg", map.str()});
-                std::ostringstream logo;
-                write_block_logo_svg(logo, m.counts, title);
-                pictures->push_back({stem + m.method + ".logo.svg", logo.str()});
-            }
+            append_chain_pictures(file, name, rmsd, rmsda, stem, *pictures);
         }
+    }
+}
+
+void append_chain_pictures(const std::string& file, const std::string& name,
+                           const Block_counts& rmsd, const Block_counts& rmsda,
+                           const std::string& stem, std::vector<Svg_picture>& pictures) {
+    const struct {
+        const char* method;
+        const Block_counts& counts;
+    } methods[] = {{method_rmsd, rmsd}, {method_rmsda, rmsda}};
+    for (const auto& m : methods) {
+        const std::string title =
+            picture_title(file, name, m.method, m.counts.get_number_of_models());
+        std::ostringstream map;
+        write_block_map_svg(map, m.counts, title);
+        pictures.push_back({stem + m.method + ".map.svg", map.str()});
+        std::ostringstream logo;
+        write_block_logo_svg(logo, m.counts, title);
+        pictures.push_back({stem + m.method + ".logo.svg", logo.str()});
     }
 }

@@ -25,6 +25,16 @@ void count_chain_models(const std::vector<Chain_assignment>& chains, const std::
 // Header line of PREFIX.counts.tsv (with its '\n').
 std::string counts_table_header();
 
+// A piece of a file name: letters, digits, '.', '-' and '_' kept, anything else '_' (and a
+// leading '_' for an empty, "." or ".." piece), so no input name can leave its directory.
+std::string file_name_part(const std::string& text);
+
+// Appends the map and the logo of both methods (RMSD, then RMSDA) of the chain named name,
+// named stem + "RMSD.map.svg", stem + "RMSD.logo.svg", ...
+void append_chain_pictures(const std::string& file, const std::string& name,
+                           const Block_counts& rmsd, const Block_counts& rmsda,
+                           const std::string& stem, std::vector<Svg_picture>& pictures);
+
 // The title of both pictures of a chain and method over models models.
 std::string picture_title(const std::string& file, const std::string& chain,
                           const std::string& method, int models);

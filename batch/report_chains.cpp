@@ -86,20 +86,7 @@ void append_report_chains(const std::string& file, const std::vector<Chain_assig
                 page.residues[i].rmsd_neq = neq_json(rmsd, rmsd.find_position(key));
                 page.residues[i].rmsda_neq = neq_json(rmsda, rmsda.find_position(key));
             }
-            const struct {
-                const char* method;
-                const Block_counts& counts;
-            } methods[] = {{method_rmsd, rmsd}, {method_rmsda, rmsda}};
-            for (const auto& m : methods) {
-                const std::string title =
-                    picture_title(file, name, m.method, m.counts.get_number_of_models());
-                std::ostringstream map;
-                write_block_map_svg(map, m.counts, title);
-                page.pictures.push_back({"." + std::string(m.method) + ".map.svg", map.str()});
-                std::ostringstream logo;
-                write_block_logo_svg(logo, m.counts, title);
-                page.pictures.push_back({"." + std::string(m.method) + ".logo.svg", logo.str()});
-            }
+            append_chain_pictures(file, name, rmsd, rmsda, ".", page.pictures);
         }
         page.body = chain_page_body(page, report_index_name);
         pages.push_back(std::move(page));

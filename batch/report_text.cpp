@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "batch/ensemble_outputs.h"
+
 namespace {
 
 constexpr char hex_digits[] = "0123456789abcdef";
@@ -137,12 +139,4 @@ std::string json_number(bool has_value, double value, int decimals) {
     return std::string(text, written.ptr);
 }
 
-std::string clean_file_name(const std::string& text) {
-    std::string part;
-    for (const char c : text) {
-        const bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                          (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
-        part += safe ? c : '_';
-    }
-    return part.empty() || part == "." || part == ".." ? "_" + part : part;
-}
+std::string clean_file_name(const std::string& text) { return file_name_part(text); }

@@ -36,6 +36,8 @@ from typing import Dict, List, Optional, Sequence
 import numpy as np
 
 from mirvox.ensemble import block_counts, neq
+from mirvox._command import Failure, run_command
+from mirvox._command import one_line as _one_line
 
 #: Consecutive batches each replica is cut into for the scatter, with few replicas.
 BATCHES = 5
@@ -373,8 +375,6 @@ msg_cannot_write = "cannot write {path}: {reason}"
 msg_structure_needs_report = "--structure needs --report"
 msg_bad_structure = "cannot read structure {path}: {reason}"
 msg_no_protein = "no protein chain"
-msg_interrupted = "interrupted"
-msg_failed = "failed: {reason}"
 msg_summary = ("chain {chain} {method}: {changed} of {tested} positions changed "
                "(q <= {q}), {untested} untested")
 
@@ -383,13 +383,6 @@ TABLE_HEADER = ("chain\tmethod\tposition\tresidue\taa\tframes_a\tframes_b\tjsd\t
 
 METHODS = ("RMSD", "RMSDA")
 
-
-class Failure(Exception):
-    """A failure of the run: its one-line message and exit status."""
-
-    def __init__(self, message: str, status: int = 1) -> None:
-        super().__init__(message)
-        self.status = status
 
 
 @dataclass
@@ -414,10 +407,6 @@ _LETTER_INDEX[ord("Z")] = 255
 
 _BLANKS = b" \t\r\n"
 
-
-def _one_line(error: BaseException) -> str:
-    lines = [line.strip() for line in str(error).splitlines() if line.strip()]
-    return lines[0] if lines else type(error).__name__
 
 
 def _parse_header(header: str):
@@ -874,22 +863,7 @@ def run(argv: Optional[Sequence[str]] = None) -> int:
 
 def main(argv: Optional[Sequence[str]] = None) -> int:
     """Entry point of ``mirvox-compare``: one line on standard error for any failure."""
-    try:
-        return run(argv)
-    except Failure as failure:
-        print(f"{PROGRAM}: {failure}", file=sys.stderr, flush=True)
-        return failure.status
-    except KeyboardInterrupt:
-        print(f"{PROGRAM}: {msg_interrupted}", file=sys.stderr, flush=True)
-        return 130
-    except MemoryError:
-        print(f"{PROGRAM}: {msg_failed.format(reason='out of memory')}", file=sys.stderr,
-              flush=True)
-        return 1
-    except Exception as error:  # a failure nobody foresaw still ends in one line
-        print(f"{PROGRAM}: {msg_failed.format(reason=_one_line(error))}", file=sys.stderr,
-              flush=True)
-        return 1
+    return run_command(PROGRAM, run, argv)
 
 
 class _CallableModule(types.ModuleType):

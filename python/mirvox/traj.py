@@ -17,6 +17,9 @@ import sys
 import warnings
 from typing import List, Optional, Sequence, Tuple
 
+from mirvox._command import Failure, run_command
+from mirvox._command import one_line as _one_line
+
 PROGRAM = "mirvox-traj"
 
 msg_usage_step = "--step must be at least 1"
@@ -36,8 +39,6 @@ msg_first_past_end = "-b {first} is past the last frame ({n} frames)"
 msg_damaged = "{file}: trajectory damaged ({reason}); {n} frames read and written"
 msg_bad_frame = "{file}: {reason}"
 msg_cannot_write = "cannot write {path}: {reason}"
-msg_interrupted = "interrupted"
-msg_failed = "failed: {reason}"
 msg_done = "{frames} frames, {chains} chain(s), {residues} residues assigned"
 msg_cluster = "cluster {n}: {size} frames ({share:.1f} %), medoid frame {frame} at {time} ps"
 msg_cluster_sample = "clustered an evenly spaced sample of {sample} of the {frames} frames"
@@ -47,13 +48,6 @@ msg_cannot_create_report = "cannot create {path}"
 msg_report_title = "mirvox-traj report"
 msg_no_frames = "no frame read"
 
-
-class Failure(Exception):
-    """A failure of the run: its one-line message and exit status."""
-
-    def __init__(self, message: str, status: int = 1) -> None:
-        super().__init__(message)
-        self.status = status
 
 
 class _Parser(argparse.ArgumentParser):
@@ -120,10 +114,6 @@ def _check_arguments(args: argparse.Namespace) -> None:
     if args.first is not None and args.last is not None and args.first > args.last:
         raise Failure(msg_usage_order.format(first=args.first, last=args.last), 2)
 
-
-def _one_line(error: BaseException) -> str:
-    lines = [line.strip() for line in str(error).splitlines() if line.strip()]
-    return lines[0] if lines else type(error).__name__
 
 
 def _check_readable(path: str) -> None:
@@ -474,22 +464,7 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     warnings.simplefilter("ignore")
     warnings.showwarning = lambda *args, **kwargs: None
     sys.unraisablehook = lambda unraisable: None
-    try:
-        return run(argv)
-    except Failure as failure:
-        print(f"{PROGRAM}: {failure}", file=sys.stderr, flush=True)
-        return failure.status
-    except KeyboardInterrupt:
-        print(f"{PROGRAM}: {msg_interrupted}", file=sys.stderr, flush=True)
-        return 130
-    except MemoryError:
-        print(f"{PROGRAM}: {msg_failed.format(reason='out of memory')}", file=sys.stderr,
-              flush=True)
-        return 1
-    except Exception as error:  # a failure nobody foresaw still ends in one line
-        print(f"{PROGRAM}: {msg_failed.format(reason=_one_line(error))}", file=sys.stderr,
-              flush=True)
-        return 1
+    return run_command(PROGRAM, run, argv)
 
 
 if __name__ == "__main__":

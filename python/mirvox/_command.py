@@ -1,0 +1,45 @@
+# SPDX-License-Identifier: MIT
+"""What the package's commands share: their failure, one-line messages and entry point."""
+
+from __future__ import annotations
+
+import sys
+from typing import Callable, Optional, Sequence
+
+msg_interrupted = "interrupted"
+msg_failed = "failed: {reason}"
+
+
+class Failure(Exception):
+    """A failure of the run: its one-line message and exit status."""
+
+    def __init__(self, message: str, status: int = 1) -> None:
+        super().__init__(message)
+        self.status = status
+
+
+def one_line(error: BaseException) -> str:
+    """The first non-blank line of an error's message, or its type's name."""
+    lines = [line.strip() for line in str(error).splitlines() if line.strip()]
+    return lines[0] if lines else type(error).__name__
+
+
+def run_command(program: str, run: Callable[[Optional[Sequence[str]]], int],
+                argv: Optional[Sequence[str]]) -> int:
+    """Runs a command; any failure ends in one line on standard error and its status."""
+    try:
+        return run(argv)
+    except Failure as failure:
+        print(f"{program}: {failure}", file=sys.stderr, flush=True)
+        return failure.status
+    except KeyboardInterrupt:
+        print(f"{program}: {msg_interrupted}", file=sys.stderr, flush=True)
+        return 130
+    except MemoryError:
+        print(f"{program}: {msg_failed.format(reason='out of memory')}", file=sys.stderr,
+              flush=True)
+        return 1
+    except Exception as error:  # a failure nobody foresaw still ends in one line
+        print(f"{program}: {msg_failed.format(reason=one_line(error))}", file=sys.stderr,
+              flush=True)
+        return 1
