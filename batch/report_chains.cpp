@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr char method_rmsd[] = "RMSD";
-constexpr char method_rmsda[] = "RMSDA";
 constexpr int rmsd_decimals = 3;   // as PREFIX.tsv
 constexpr int rmsda_decimals = 2;  // as PREFIX.tsv
 constexpr int neq_decimals = 3;    // as PREFIX.counts.tsv
