@@ -226,11 +226,13 @@ def test_index_filters_and_sorts(browser, batch_report):
     rows = browser.find_elements("css selector", "#mv-index tbody tr")
     assert len(rows) == len(index["rows"])
     box = browser.find_element("id", "mv-filter")
-    for typed, expected in (("1tii", lambda r: "1tii" in r["file"]),
-                            ("2LFU", lambda r: "2lfu" in r["file"]),
-                            ("no_chain", lambda r: r["status"] == "no_chain"),
-                            ("1tii c", lambda r: "1tii" in r["file"] and r["chain"] == "C"),
-                            ("", lambda r: True)):
+    # every typed word must occur in the file, chain, status or message; the
+    # file is the path as given, so the expectations read the same fields
+    # rather than assume what the directory holding the corpus is called
+    def fields(r):
+        return "\0".join([r["file"], r["chain"], r["status"], r["message"]]).lower()
+
+    for typed in ("1tii", "2LFU", "no_chain", "1tii ok", ""):
         box.clear()
         box.send_keys(typed)
         if not typed:
@@ -238,7 +240,10 @@ def test_index_filters_and_sorts(browser, batch_report):
         shown = browser.execute_script(
             "return Array.from(document.querySelectorAll('#mv-index tbody tr'))"
             ".filter(r => !r.hidden).length")
-        assert shown == len([r for r in index["rows"] if expected(r)]), typed
+        words = typed.lower().split()
+        expected = [r for r in index["rows"] if all(w in fields(r) for w in words)]
+        assert 0 < len(expected) and (not typed or len(expected) < len(index["rows"])), typed
+        assert shown == len(expected), typed
     # a click on "length" sorts the rows by length, rows without one last
     browser.find_element("css selector", "th[data-key=length]").click()
     lengths = browser.execute_script(
