@@ -5,7 +5,6 @@
 #include <cctype>
 #include <exception>
 #include <fstream>
-#include <map>
 #include <new>
 #include <set>
 
@@ -74,29 +73,13 @@ std::vector<std::string> annotation_stems(const std::vector<Input_file>& inputs)
     return stems;
 }
 
-std::vector<Block_row> block_rows(const std::vector<Chain_assignment>& chains, bool with_neq) {
-    // Block counts per chain name and position key, over the chain's models.
-    struct Counts {
-        double rmsd[16] = {};
-        double rmsda[16] = {};
-    };
-    std::map<std::pair<std::string, std::string>, Counts> counts;
-    if (with_neq) {
-        for (const Chain_assignment& chain : chains) {
-            for (std::size_t i = 0; i < chain.residues.size(); ++i) {
-                const Assigned_residue& r = chain.residues[i];
-                Counts& c = counts[{chain.chain, ensemble_position_key(chain, i)}];
-                if (r.rmsd_block >= 'A' && r.rmsd_block <= 'P') {
-                    c.rmsd[r.rmsd_block - 'A'] += 1.0;
-                }
-                if (r.rmsda_block >= 'A' && r.rmsda_block <= 'P') {
-                    c.rmsda[r.rmsda_block - 'A'] += 1.0;
-                }
-            }
-        }
-    }
+std::vector<Block_row> block_rows(const std::vector<Chain_assignment>& chains,
+                                  const std::vector<Chain_counts>& counted, bool with_neq) {
     std::vector<Block_row> rows;
     for (const Chain_assignment& chain : chains) {
+        const auto counts =
+            std::find_if(counted.begin(), counted.end(),
+                         [&](const Chain_counts& c) { return c.name == chain.chain; });
         for (std::size_t i = 0; i < chain.residues.size(); ++i) {
             const Assigned_residue& r = chain.residues[i];
             Block_row row;
@@ -108,10 +91,13 @@ std::vector<Block_row> block_rows(const std::vector<Chain_assignment>& chains, b
             row.rmsd = r.rmsd;
             row.rmsda_block = r.rmsda_block;
             row.rmsda = r.rmsda;
-            if (with_neq) {
-                const Counts& c = counts[{chain.chain, ensemble_position_key(chain, i)}];
-                row.rmsd_neq = equivalent_number_of_blocks(c.rmsd);
-                row.rmsda_neq = equivalent_number_of_blocks(c.rmsda);
+            const int position = with_neq && counts != counted.end()
+                                     ? counts->rmsd.find_position(ensemble_position_key(chain, i))
+                                     : -1;
+            if (position >= 0) {
+                // both methods' counts hold the same positions
+                row.rmsd_neq = counts->rmsd.get_neq(position);
+                row.rmsda_neq = counts->rmsda.get_neq(position);
             }
             rows.push_back(std::move(row));
         }
@@ -120,14 +106,15 @@ std::vector<Block_row> block_rows(const std::vector<Chain_assignment>& chains, b
 }
 
 std::string annotate_chains(const gemmi::Structure* structure, const std::string& structure_error,
-                            const std::vector<Chain_assignment>& chains, bool with_neq,
+                            const std::vector<Chain_assignment>& chains,
+                            const std::vector<Chain_counts>& counted, bool with_neq,
                             const std::string& stem, std::vector<Annotation_file>& files) {
     if (structure == nullptr) {
         return structure_error;
     }
     try {
         Annotation_texts texts =
-            annotate_structure(*structure, block_rows(chains, with_neq), with_neq, stem);
+            annotate_structure(*structure, block_rows(chains, counted, with_neq), with_neq, stem);
         files.push_back({stem + ".cif", std::move(texts.mmcif)});
         files.push_back({stem + ".cxc", std::move(texts.chimerax)});
         files.push_back({stem + ".pml", std::move(texts.pymol)});

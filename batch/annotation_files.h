@@ -8,6 +8,7 @@
 
 #include "batch/annotate_structure.h"
 #include "batch/assign_chain.h"
+#include "batch/ensemble_outputs.h"
 #include "batch/list_input_files.h"
 
 struct File_result;
@@ -25,14 +26,16 @@ struct Annotation_file {
 std::vector<std::string> annotation_stems(const std::vector<Input_file>& inputs);
 
 // The rows of _mirvox_block of the assigned chains, in the order of the residue table; with
-// with_neq, each row carries the Neq of its position over the chain's models as the counts
-// table computes it.
-std::vector<Block_row> block_rows(const std::vector<Chain_assignment>& chains, bool with_neq);
+// with_neq, each row carries the Neq of its position over the chain's models from counted
+// (count_chains of chains), as the counts table writes it.
+std::vector<Block_row> block_rows(const std::vector<Chain_assignment>& chains,
+                                  const std::vector<Chain_counts>& counted, bool with_neq);
 
 // The three files of a file's annotation in files. structure is the file's structure (null
 // when it could not be read, structure_error saying why). Returns why there are none, or empty.
 std::string annotate_chains(const gemmi::Structure* structure, const std::string& structure_error,
-                            const std::vector<Chain_assignment>& chains, bool with_neq,
+                            const std::vector<Chain_assignment>& chains,
+                            const std::vector<Chain_counts>& counted, bool with_neq,
                             const std::string& stem, std::vector<Annotation_file>& files);
 
 // Writes the result's annotation files into directory and drops their text; a file not written

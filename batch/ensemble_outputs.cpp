@@ -58,13 +58,21 @@ std::string ensemble_position_key(const Chain_assignment& chain, std::size_t i) 
     return chain.sequence_observed ? chain.residues[i].number : std::to_string(i);
 }
 
-void count_chain_models(const std::vector<Chain_assignment>& chains, const std::string& name,
-                        Block_counts& rmsd, Block_counts& rmsda) {
+std::vector<Chain_counts> count_chains(const std::vector<Chain_assignment>& chains) {
+    std::vector<Chain_counts> counted;
     for (const Chain_assignment& chain : chains) {
-        if (chain.skip_reason.empty() && chain.chain == name) {
-            add_model(chain, rmsd, rmsda);
+        if (!chain.skip_reason.empty()) {
+            continue;
         }
+        auto found = std::find_if(counted.begin(), counted.end(),
+                                  [&](const Chain_counts& c) { return c.name == chain.chain; });
+        if (found == counted.end()) {
+            counted.push_back({chain.chain, {}, {}});
+            found = counted.end() - 1;
+        }
+        add_model(chain, found->rmsd, found->rmsda);
     }
+    return counted;
 }
 
 std::string counts_table_header() {
@@ -79,31 +87,21 @@ std::string picture_title(const std::string& file, const std::string& chain,
            std::to_string(models) + " model(s)";
 }
 
-void append_ensemble_outputs(const std::string& file, const std::vector<Chain_assignment>& chains,
+void append_ensemble_outputs(const std::string& file, const std::vector<Chain_counts>& counted,
                              std::string* counts, std::vector<Svg_picture>* pictures) {
-    std::vector<std::string> names;
-    for (const Chain_assignment& chain : chains) {
-        if (chain.skip_reason.empty() &&
-            std::find(names.begin(), names.end(), chain.chain) == names.end()) {
-            names.push_back(chain.chain);
-        }
-    }
-    for (const std::string& name : names) {
-        Block_counts rmsd;
-        Block_counts rmsda;
-        count_chain_models(chains, name, rmsd, rmsda);
+    for (const Chain_counts& chain : counted) {
         const std::string field = table_field(file);
-        const std::string chain_field = table_field(name);
+        const std::string chain_field = table_field(chain.name);
         if (counts != nullptr) {
             std::ostringstream rows;
-            write_counts_rows(rows, field, chain_field, method_rmsd, rmsd);
-            write_counts_rows(rows, field, chain_field, method_rmsda, rmsda);
+            write_counts_rows(rows, field, chain_field, method_rmsd, chain.rmsd);
+            write_counts_rows(rows, field, chain_field, method_rmsda, chain.rmsda);
             *counts += rows.str();
         }
         if (pictures != nullptr) {
             const std::string stem =
-                "." + file_name_part(base_name(file)) + "." + file_name_part(name) + ".";
-            append_chain_pictures(file, name, rmsd, rmsda, stem, *pictures);
+                "." + file_name_part(base_name(file)) + "." + file_name_part(chain.name) + ".";
+            append_chain_pictures(file, chain.name, chain.rmsd, chain.rmsda, stem, *pictures);
         }
     }
 }

@@ -18,9 +18,18 @@ struct Svg_picture {
 // What aligns residue i of a chain with the same residue of its other models: the SEQRES
 // index where the file gives a sequence, else the residue number with insertion code.
 std::string ensemble_position_key(const Chain_assignment& chain, std::size_t i);
-// Adds every assigned model of the chain named name to the counts of both methods.
-void count_chain_models(const std::vector<Chain_assignment>& chains, const std::string& name,
-                        Block_counts& rmsd, Block_counts& rmsda);
+
+// The block counts of one chain over its assigned models, for both methods.
+struct Chain_counts {
+    std::string name;
+    Block_counts rmsd;
+    Block_counts rmsda;
+};
+// The counts of each chain with an assigned model, chains in the order they first appear.
+// Positions align by ensemble_position_key, so a residue missing from one model is unassigned
+// there, never shifted. The counts table, the pictures, the report and the annotations all
+// read these.
+std::vector<Chain_counts> count_chains(const std::vector<Chain_assignment>& chains);
 
 // Header line of PREFIX.counts.tsv (with its '\n').
 std::string counts_table_header();
@@ -39,10 +48,7 @@ void append_chain_pictures(const std::string& file, const std::string& name,
 std::string picture_title(const std::string& file, const std::string& chain,
                           const std::string& method, int models);
 
-// The models of each chain of the file, chains in the order they first appear. Positions
-// align by SEQRES index where the file gives a sequence, else by residue number with
-// insertion code, so a residue missing from one model is unassigned there, never shifted.
-// Appends the count rows to counts (when counts is not null) and the pictures to pictures
-// (when pictures is not null).
-void append_ensemble_outputs(const std::string& file, const std::vector<Chain_assignment>& chains,
+// For each chain of the file's counts (count_chains), appends the count rows to counts (when
+// counts is not null) and the pictures to pictures (when pictures is not null).
+void append_ensemble_outputs(const std::string& file, const std::vector<Chain_counts>& counted,
                              std::string* counts, std::vector<Svg_picture>* pictures);

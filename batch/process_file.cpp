@@ -72,16 +72,19 @@ void fill_result(const Input_file& input, const Record_selection& selection,
             kept.push_back(std::move(chain));
         }
     }
+    // Each chain's models are counted once for the counts table, the pictures, the report
+    // and the annotations.
+    const std::vector<Chain_counts> counted = count_chains(kept);
     if (ensemble.counts || ensemble.pictures) {
-        append_ensemble_outputs(input.path, kept, ensemble.counts ? &result.counts : nullptr,
+        append_ensemble_outputs(input.path, counted, ensemble.counts ? &result.counts : nullptr,
                                 ensemble.pictures ? &result.pictures : nullptr);
     }
     if (ensemble.report) {
-        append_report_chains(input.path, kept, result.report_chains);
+        append_report_chains(input.path, kept, counted, result.report_chains);
     }
     if (!annotation_stem.empty() && result.chains_assigned > 0) {
         const std::string problem =
-            annotate_chains(records.structure.get(), records.structure_error, kept,
+            annotate_chains(records.structure.get(), records.structure_error, kept, counted,
                             selection.all_models, annotation_stem, result.annotations);
         if (!problem.empty()) {
             result.annotation_error = msg_cannot_annotate + input.path + ": " + problem;

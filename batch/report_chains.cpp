@@ -3,13 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
 #include "batch/ensemble_outputs.h"
 #include "batch/format_results.h"
 #include "batch/report_text.h"
 #include "ensemble/Block_counts.h"
-#include "ensemble/svg_pictures.h"
 
 namespace {
 
@@ -57,34 +55,22 @@ Report_chain first_model_page(const std::string& file, const Chain_assignment& c
 }  // namespace
 
 void append_report_chains(const std::string& file, const std::vector<Chain_assignment>& chains,
+                          const std::vector<Chain_counts>& counted,
                           std::vector<Report_chain>& pages) {
-    std::vector<std::string> names;
-    for (const Chain_assignment& chain : chains) {
-        if (chain.skip_reason.empty() &&
-            std::find(names.begin(), names.end(), chain.chain) == names.end()) {
-            names.push_back(chain.chain);
-        }
-    }
-    for (const std::string& name : names) {
-        const auto first = std::find_if(chains.begin(), chains.end(), [&](const auto& chain) {
-            return chain.skip_reason.empty() && chain.chain == name;
+    for (const Chain_counts& chain : counted) {
+        const auto first = std::find_if(chains.begin(), chains.end(), [&](const auto& model) {
+            return model.skip_reason.empty() && model.chain == chain.name;
         });
         Report_chain page = first_model_page(file, *first);
-        page.model_count =
-            static_cast<int>(std::count_if(chains.begin(), chains.end(), [&](const auto& chain) {
-                return chain.skip_reason.empty() && chain.chain == name;
-            }));
+        page.model_count = chain.rmsd.get_number_of_models();
         page.ensemble = page.model_count > 1;
         if (page.ensemble) {
-            Block_counts rmsd;
-            Block_counts rmsda;
-            count_chain_models(chains, name, rmsd, rmsda);
             for (std::size_t i = 0; i < page.residues.size(); ++i) {
                 const std::string key = ensemble_position_key(*first, i);
-                page.residues[i].rmsd_neq = neq_json(rmsd, rmsd.find_position(key));
-                page.residues[i].rmsda_neq = neq_json(rmsda, rmsda.find_position(key));
+                page.residues[i].rmsd_neq = neq_json(chain.rmsd, chain.rmsd.find_position(key));
+                page.residues[i].rmsda_neq = neq_json(chain.rmsda, chain.rmsda.find_position(key));
             }
-            append_chain_pictures(file, name, rmsd, rmsda, ".", page.pictures);
+            append_chain_pictures(file, chain.name, chain.rmsd, chain.rmsda, ".", page.pictures);
         }
         page.body = chain_page_body(page, report_index_name);
         pages.push_back(std::move(page));

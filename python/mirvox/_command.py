@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: MIT
-"""What the package's commands share: their failure, one-line messages and entry point."""
+"""What the package's commands share: their failure, one-line messages, the writing of their
+output files and entry point."""
 
 from __future__ import annotations
 
@@ -8,6 +9,7 @@ from typing import Callable, Optional, Sequence
 
 msg_interrupted = "interrupted"
 msg_failed = "failed: {reason}"
+msg_cannot_write = "cannot write {path}: {reason}"
 
 
 class Failure(Exception):
@@ -22,6 +24,20 @@ def one_line(error: BaseException) -> str:
     """The first non-blank line of an error's message, or its type's name."""
     lines = [line.strip() for line in str(error).splitlines() if line.strip()]
     return lines[0] if lines else type(error).__name__
+
+
+def write_text(path: str, text: str) -> None:
+    """Writes text to path as UTF-8 with its line ends as they are; Failure when it cannot."""
+    try:
+        with open(path, "w", encoding="utf-8", newline="") as handle:
+            handle.write(text)
+    except OSError as error:
+        raise Failure(msg_cannot_write.format(path=path, reason=error.strerror or str(error)))
+
+
+def table_field(text: str) -> str:
+    """A name as the batch's tables write it: tabs and line ends become blanks."""
+    return text.replace("\t", " ").replace("\n", " ").replace("\r", " ")
 
 
 def run_command(program: str, run: Callable[[Optional[Sequence[str]]], int],

@@ -36,7 +36,8 @@ from typing import Dict, List, Optional, Sequence
 import numpy as np
 
 from mirvox.ensemble import block_counts, neq
-from mirvox._command import Failure, run_command
+from mirvox._command import Failure, msg_cannot_write, run_command, table_field
+from mirvox._command import write_text as _write
 from mirvox._command import one_line as _one_line
 
 #: Consecutive batches each replica is cut into for the scatter, with few replicas.
@@ -371,7 +372,6 @@ msg_length_differs = ("chain {chain}: {first} has {n_first} positions but {other
 msg_sequence_differs = ("chain {chain}: {first} and {other} differ first at position "
                         "{position}: {aa_first} against {aa_other}")
 msg_same_labels = "--labels must name the two conditions differently"
-msg_cannot_write = "cannot write {path}: {reason}"
 msg_structure_needs_report = "--structure needs --report"
 msg_bad_structure = "cannot read structure {path}: {reason}"
 msg_no_protein = "no protein chain"
@@ -654,19 +654,6 @@ class _Parser:
                             help="seed of random draws (the test draws none: any seed gives "
                             "the same results)")
         return parser
-
-
-def _write(path: str, text: str) -> None:
-    try:
-        with open(path, "w", encoding="utf-8", newline="") as handle:
-            handle.write(text)
-    except OSError as error:
-        raise Failure(msg_cannot_write.format(path=path, reason=error.strerror or str(error)))
-
-
-def table_field(text: str) -> str:
-    """A name as the tables write it: tabs and line ends become blanks."""
-    return text.replace("\t", " ").replace("\n", " ").replace("\r", " ")
 
 
 def _number(value: float, digits: int) -> str:

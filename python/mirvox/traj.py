@@ -17,7 +17,8 @@ import sys
 import warnings
 from typing import List, Optional, Sequence, Tuple
 
-from mirvox._command import Failure, run_command
+from mirvox._command import Failure, msg_cannot_write, run_command, table_field
+from mirvox._command import write_text as _write
 from mirvox._command import one_line as _one_line
 
 PROGRAM = "mirvox-traj"
@@ -38,7 +39,6 @@ msg_no_backbone = "selection '{sel}' holds no residue with N, CA and C atoms"
 msg_first_past_end = "-b {first} is past the last frame ({n} frames)"
 msg_damaged = "{file}: trajectory damaged ({reason}); {n} frames read and written"
 msg_bad_frame = "{file}: {reason}"
-msg_cannot_write = "cannot write {path}: {reason}"
 msg_done = "{frames} frames, {chains} chain(s), {residues} residues assigned"
 msg_cluster = "cluster {n}: {size} frames ({share:.1f} %), medoid frame {frame} at {time} ps"
 msg_cluster_sample = "clustered an evenly spaced sample of {sample} of the {frames} frames"
@@ -167,19 +167,6 @@ def _selection(universe, selection: str):
     if len(atoms) == 0:
         raise Failure(msg_empty_selection.format(sel=selection))
     return atoms
-
-
-def _write(path: str, text: str) -> None:
-    try:
-        with open(path, "w", encoding="utf-8", newline="") as handle:
-            handle.write(text)
-    except OSError as error:
-        raise Failure(msg_cannot_write.format(path=path, reason=error.strerror or str(error)))
-
-
-def table_field(text: str) -> str:
-    """A name as the batch's tables write it: tabs and line ends become blanks."""
-    return text.replace("\t", " ").replace("\n", " ").replace("\r", " ")
 
 
 def file_name_part(text: str) -> str:

@@ -6,6 +6,8 @@ import json
 import re
 from pathlib import Path
 
+from conftest import parse_fasta
+
 SCRIPT = re.compile(
     r'<script type="application/json" id="(?P<id>[a-z-]+)">(?P<text>.*?)</script>', re.S
 )
@@ -40,15 +42,7 @@ def table_rows(path):
 
 def fasta_records(path):
     """{header: letters} of a FASTA file."""
-    records = {}
-    header = None
-    for line in Path(path).read_text(encoding="utf-8").splitlines():
-        if line.startswith(">"):
-            header = line[1:]
-            records[header] = ""
-        else:
-            records[header] += line
-    return records
+    return parse_fasta(Path(path).read_text(encoding="utf-8"))
 
 
 def trajectory_report(folder, topology, *options):
