@@ -16,7 +16,6 @@ namespace {
 constexpr const char* index_name = report_index_name;
 constexpr char assets_dir[] = "assets";
 constexpr char status_ok[] = "ok";
-constexpr int max_pdb_residue = 9999;  // a PDB residue number has 4 columns
 
 // The pages' shell: the JSON, the viewer and the page script by relative paths.
 constexpr char page_head[] =
@@ -26,6 +25,9 @@ constexpr char page_style[] =
     "</title>\n<link rel=\"stylesheet\" href=\"assets/mirvox-report.css\">\n</head>\n<body>\n"
     "<noscript>This report is drawn by JavaScript: allow scripts for this file.</noscript>\n";
 constexpr char viewer_script[] = "<script src=\"assets/3Dmol-min.js\"></script>\n";
+// In place of the viewer in a build without it; the page script says so in the view's box too.
+constexpr char no_viewer_start[] = "<p class=\"mv-muted\" id=\"mirvox-no-viewer\">";
+constexpr char no_viewer_end[] = "</p>\n";
 constexpr char page_script[] =
     "<script src=\"assets/mirvox-report.js\"></script>\n</body>\n</html>\n";
 
@@ -127,6 +129,12 @@ std::string row_json(const std::string& file, const std::string& chain, int mode
 }  // namespace
 
 const char report_index_name[] = "index.html";
+const char msg_report_no_viewer_page[] =
+    "This report has no 3D view: the program that wrote it was built without its viewer library "
+    "(npm was missing).";
+const char msg_report_no_viewer[] =
+    "the report has no 3D view: this program was built without its viewer library (npm was "
+    "missing)";
 
 std::string chain_data_json(const Report_chain& chain) {
     std::string out;
@@ -168,7 +176,7 @@ std::string backbone_json(const std::vector<double>& backbone, const std::vector
     std::string out = "[";
     const std::size_t n = std::min(has_coord.size(), backbone.size() / 9);
     out.reserve(2 + 64 * n);
-    for (std::size_t r = 0; r < n && r < static_cast<std::size_t>(max_pdb_residue); ++r) {
+    for (std::size_t r = 0; r < n; ++r) {
         if (!has_coord[r]) {
             continue;
         }
@@ -218,7 +226,11 @@ std::string chain_page_body(const Report_chain& chain, const std::string& index_
 
 std::string chain_page_end(const std::string& stem) {
     return "<script type=\"application/json\" id=\"mirvox-stem\">" + json_string(stem) +
-           "</script>\n" + viewer_script + page_script;
+           "</script>\n" +
+           (report_has_viewer()
+                ? std::string(viewer_script)
+                : no_viewer_start + std::string(msg_report_no_viewer_page) + no_viewer_end) +
+           page_script;
 }
 
 std::string chain_page_html(const Report_chain& chain, const std::string& stem,

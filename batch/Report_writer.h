@@ -64,15 +64,14 @@ struct Report_counts {
 std::string chain_data_json(const Report_chain& chain);
 // The backbone of a chain for the 3D view, compact: a JSON array with, per residue that has
 // coordinates, its 1-based place in the page's residues, then N, CA and C, each x, y, z in Å
-// to 0.01 (backbone: 9 doubles per residue in that order). The page's script makes PDB text
-// of it, with O placed in the peptide plane. At most 9999 residues (a PDB residue number's
-// width).
+// to 0.01 (backbone: 9 doubles per residue in that order). The page's script makes a
+// structure of it, with O placed in the peptide plane; every residue, however many.
 std::string backbone_json(const std::vector<double>& backbone, const std::vector<bool>& has_coord);
 // A chain page without its end: head, title and the JSON elements. index_link: the index's
 // file name, empty for none.
 std::string chain_page_body(const Report_chain& chain, const std::string& index_link);
 // The end of the chain page named stem.html: its stem (the pictures are named after it) and
-// the scripts.
+// the scripts; without the viewer library, a note that the page has no 3D view instead of it.
 std::string chain_page_end(const std::string& stem);
 // A chain page's complete HTML: body and end.
 std::string chain_page_html(const Report_chain& chain, const std::string& stem,
@@ -84,7 +83,13 @@ struct Report_asset {
     const char* name;
     std::string text;
 };
+// Without the viewer library (a build without npm) there are only the page script and style.
 std::vector<Report_asset> report_assets();
+// Whether this build has the viewer library, so that the chain pages have a 3D view.
+bool report_has_viewer();
+// Why the pages have no 3D view (without the viewer): on the page and on standard error.
+extern const char msg_report_no_viewer_page[];
+extern const char msg_report_no_viewer[];
 
 // Writes a report folder page by page. Nothing throws: the first path that cannot be written
 // is kept (get_failed).

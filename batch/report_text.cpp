@@ -139,4 +139,44 @@ std::string json_number(bool has_value, double value, int decimals) {
     return std::string(text, written.ptr);
 }
 
+bool is_json_number(const std::string& text) {
+    const auto digit = [&](std::size_t i) {
+        return i < text.size() && text[i] >= '0' && text[i] <= '9';
+    };
+    std::size_t i = 0;
+    if (i < text.size() && text[i] == '-') {
+        ++i;
+    }
+    if (i < text.size() && text[i] == '0') {
+        ++i;
+    } else if (digit(i)) {
+        while (digit(i)) {
+            ++i;
+        }
+    } else {
+        return false;
+    }
+    if (i < text.size() && text[i] == '.') {
+        if (!digit(++i)) {
+            return false;
+        }
+        while (digit(i)) {
+            ++i;
+        }
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+            ++i;
+        }
+        if (!digit(i)) {
+            return false;
+        }
+        while (digit(i)) {
+            ++i;
+        }
+    }
+    return i == text.size();
+}
+
 std::string clean_file_name(const std::string& text) { return file_name_part(text); }

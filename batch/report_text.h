@@ -13,6 +13,8 @@ std::string json_string(const std::string& text);
 std::string html_text(const std::string& text);
 // value with the given decimals as the tables write it; "null" when has_value is false.
 std::string json_number(bool has_value, double value, int decimals);
+// Whether text is a number as JSON writes it (-?int frac? exp?), nothing before or after.
+bool is_json_number(const std::string& text);
 // A piece of a file name: letters, digits, '.', '-' and '_' kept, anything else '_'; never
 // empty, "." or "..".
 std::string clean_file_name(const std::string& text);

@@ -255,6 +255,9 @@ int run_batch(int argc, char** argv) {
         std::cerr << msg_prefix << msg_cannot_create << report.get_failed() << std::endl;
         return usage_error_status;
     }
+    if (!options.report_dir.empty() && !report_has_viewer()) {
+        std::cerr << msg_prefix << msg_report_no_viewer << std::endl;
+    }
 
     const bool annotate = !options.annotate_dir.empty();
     if (annotate) {

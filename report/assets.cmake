@@ -1,35 +1,58 @@
 # SPDX-License-Identifier: MIT
-# The report's assets for the build: runs `npm ci` in report/ when the pinned viewer library
-# is not installed there, and writes the viewer's licence file (its own licence, the notice of
-# its built file and the licences of the packages bundled into it) into the build directory.
-# Sets MIRVOX_REPORT_VIEWER, MIRVOX_REPORT_VIEWER_LICENCE, MIRVOX_REPORT_SCRIPT and
-# MIRVOX_REPORT_STYLE to the files' paths.
+# The report's assets for the build. The pinned viewer library is installed by `npm ci` into
+# the build directory (report/node_modules there, from copies of report/package.json and
+# package-lock.json), again only when the lock file changes; npm's cache makes a rerun work
+# offline. Without npm (or with MIRVOX_VIEWER off) the build goes on without the viewer: the
+# reports then have no 3D view and say so. Writes the viewer's licence file (its own licence,
+# the notice of its built file and the licences of the packages bundled into it).
+# Sets MIRVOX_REPORT_HAS_VIEWER (1 or 0), MIRVOX_REPORT_VIEWER, MIRVOX_REPORT_VIEWER_LICENCE
+# (empty without the viewer), MIRVOX_REPORT_SCRIPT and MIRVOX_REPORT_STYLE.
+option(MIRVOX_VIEWER "Install the reports' 3D viewer library with npm" ON)
 set(report_dir ${PROJECT_SOURCE_DIR}/report)
-set(MIRVOX_REPORT_VIEWER ${report_dir}/node_modules/3dmol/build/3Dmol-min.js)
-if(NOT EXISTS ${MIRVOX_REPORT_VIEWER})
+set(report_build_dir ${CMAKE_BINARY_DIR}/report)
+set(MIRVOX_REPORT_VIEWER ${report_build_dir}/node_modules/3dmol/build/3Dmol-min.js)
+set(MIRVOX_REPORT_VIEWER_LICENCE ${report_build_dir}/3Dmol.LICENSE.txt)
+# Copies, so that configure runs again when either changes.
+configure_file(${report_dir}/package.json ${report_build_dir}/package.json COPYONLY)
+configure_file(${report_dir}/package-lock.json ${report_build_dir}/package-lock.json COPYONLY)
+file(SHA256 ${report_build_dir}/package-lock.json report_lock_hash)
+set(viewer_note "")
+if(NOT MIRVOX_VIEWER)
+    set(viewer_note "MIRVOX_VIEWER is OFF")
+elseif(NOT EXISTS ${MIRVOX_REPORT_VIEWER}
+       OR NOT "${MIRVOX_REPORT_LOCK_INSTALLED}" STREQUAL "${report_lock_hash}")
     find_program(NPM_PROGRAM npm)
     if(NOT NPM_PROGRAM)
-        message(FATAL_ERROR "npm not found: the report's viewer library is installed by "
-                            "`npm ci` in ${report_dir} (install Debian's nodejs and npm)")
-    endif()
-    message(STATUS "Installing the report's viewer library: npm ci in ${report_dir}")
-    execute_process(COMMAND ${NPM_PROGRAM} ci --no-audit --no-fund
-                    WORKING_DIRECTORY ${report_dir} RESULT_VARIABLE npm_status)
-    if(NOT npm_status EQUAL 0 OR NOT EXISTS ${MIRVOX_REPORT_VIEWER})
-        message(FATAL_ERROR "npm ci in ${report_dir} failed: the report's viewer library is "
-                            "missing")
+        set(viewer_note "npm not found (install Debian's nodejs and npm for it)")
+    else()
+        message(STATUS "Installing the report's viewer library: npm ci in ${report_build_dir}")
+        execute_process(COMMAND ${NPM_PROGRAM} ci --prefer-offline --no-audit --no-fund
+                        WORKING_DIRECTORY ${report_build_dir} RESULT_VARIABLE npm_status)
+        if(NOT npm_status EQUAL 0 OR NOT EXISTS ${MIRVOX_REPORT_VIEWER})
+            message(FATAL_ERROR "npm ci in ${report_build_dir} failed: the report's viewer "
+                                "library is missing (-DMIRVOX_VIEWER=OFF builds without it)")
+        endif()
+        set(MIRVOX_REPORT_LOCK_INSTALLED ${report_lock_hash} CACHE INTERNAL
+            "package-lock.json of the viewer library installed in the build directory")
     endif()
 endif()
-set(MIRVOX_REPORT_VIEWER_LICENCE ${CMAKE_BINARY_DIR}/report/3Dmol.LICENSE.txt)
-set(licence_text "")
-foreach(part 3dmol/LICENSE 3dmol/build/3Dmol-min.js.LICENSE.txt pako/LICENSE netcdfjs/LICENSE
-             iobuffer/LICENSE upng-js/LICENSE)
-    if(EXISTS ${report_dir}/node_modules/${part})
-        file(READ ${report_dir}/node_modules/${part} part_text)
-        string(APPEND licence_text "==== ${part} ====\n\n${part_text}\n")
-    endif()
-endforeach()
-file(WRITE ${MIRVOX_REPORT_VIEWER_LICENCE}.new "${licence_text}")
-configure_file(${MIRVOX_REPORT_VIEWER_LICENCE}.new ${MIRVOX_REPORT_VIEWER_LICENCE} COPYONLY)
+if(viewer_note)
+    message(WARNING "Reports will have no 3D view: ${viewer_note}.")
+    set(MIRVOX_REPORT_HAS_VIEWER 0)
+    set(MIRVOX_REPORT_VIEWER "")
+    set(MIRVOX_REPORT_VIEWER_LICENCE "")
+else()
+    set(MIRVOX_REPORT_HAS_VIEWER 1)
+    set(licence_text "")
+    foreach(part 3dmol/LICENSE 3dmol/build/3Dmol-min.js.LICENSE.txt pako/LICENSE
+                 netcdfjs/LICENSE iobuffer/LICENSE upng-js/LICENSE)
+        if(EXISTS ${report_build_dir}/node_modules/${part})
+            file(READ ${report_build_dir}/node_modules/${part} part_text)
+            string(APPEND licence_text "==== ${part} ====\n\n${part_text}\n")
+        endif()
+    endforeach()
+    file(WRITE ${MIRVOX_REPORT_VIEWER_LICENCE}.new "${licence_text}")
+    configure_file(${MIRVOX_REPORT_VIEWER_LICENCE}.new ${MIRVOX_REPORT_VIEWER_LICENCE} COPYONLY)
+endif()
 set(MIRVOX_REPORT_SCRIPT ${report_dir}/assets/mirvox-report.js)
 set(MIRVOX_REPORT_STYLE ${report_dir}/assets/mirvox-report.css)

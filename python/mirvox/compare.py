@@ -375,6 +375,10 @@ msg_same_labels = "--labels must name the two conditions differently"
 msg_structure_needs_report = "--structure needs --report"
 msg_bad_structure = "cannot read structure {path}: {reason}"
 msg_no_protein = "no protein chain"
+msg_bad_pair = "--pair takes NAME_A:NAME_B, one chain of each side, not {pair!r}"
+msg_paired_twice = "--pair: chain {chain} of {side} is paired twice"
+msg_unknown_pair = "--pair {pair}: chain {chain} is in none of the {side} inputs"
+msg_pair_not_compared = "--pair {pair}: chain {chain} is not among the chains compared"
 msg_summary = ("chain {chain} {method}: {changed} of {tested} positions changed "
                "(q <= {q}), {untested} untested")
 
@@ -641,6 +645,10 @@ class _Parser:
                             help="q-value threshold of 'changed' (default 0.05)")
         parser.add_argument("--chain", nargs="+", metavar="C",
                             help="chains compared (default: every chain of the inputs)")
+        parser.add_argument("--pair", action="append", metavar="NAME_A:NAME_B",
+                            help="compare chain NAME_A of the -a inputs with chain NAME_B of "
+                            "the -b inputs (repeatable; other chains pair by equal name; when "
+                            "each side holds one chain the two pair whatever their names)")
         parser.add_argument("--labels", nargs=2, default=("A", "B"),
                             metavar=("NAME_A", "NAME_B"), help="names of the conditions")
         parser.add_argument("--svg", action="store_true",
@@ -675,18 +683,27 @@ BLOCK_LETTERS = "ABCDEFGHIJKLMNOP"
 class ChainComparison:
     """One chain and method of a run: what the table, pictures and page show."""
 
-    chain: str
+    chain: str  # the chain of the -a inputs
     method: str
     residues: Optional[List[str]]  # None when the inputs do not name the residues
     sequence: str
     result: Comparison
+    chain_b: Optional[str] = None  # its partner in the -b inputs when named differently
+
+    @property
+    def name(self) -> str:
+        """The chain as the outputs name it: its name, or ``NAME_A:NAME_B`` for two chains
+        named differently."""
+        if self.chain_b is None or self.chain_b == self.chain:
+            return self.chain
+        return f"{self.chain}:{self.chain_b}"
 
 
 def table_rows(item: ChainComparison) -> str:
     """The rows of PREFIX.compare.tsv for one chain and method."""
     r = item.result
     rows = []
-    chain = table_field(item.chain)
+    chain = table_field(item.name)
     residues = item.residues if item.residues is not None else [""] * len(r.jsd)
     for k in range(len(r.jsd)):
         rows.append("\t".join((
@@ -704,47 +721,102 @@ def _gather(paths: Sequence[str], methods: Sequence[str]) -> List[tuple]:
     return [(path, {c.name: c for c in read_replica(path, methods)}) for path in paths]
 
 
-def _select_chains(inputs, wanted: Optional[Sequence[str]]) -> List[str]:
-    first_path, first = inputs[0]
+def parse_pairs(texts: Optional[Sequence[str]]) -> Dict[str, str]:
+    """The chain pairs of ``--pair NAME_A:NAME_B`` options as a mapping from A's names to B's.
+
+    Raises
+    ------
+    Failure
+        (status 2) A text that is not two non-empty names around one ':', or a chain of
+        either side paired twice.
+    """
+    pairs: Dict[str, str] = {}
+    for text in texts or ():
+        name_a, colon, name_b = text.partition(":")
+        if not colon or not name_a or not name_b or ":" in name_b:
+            raise Failure(msg_bad_pair.format(pair=text), 2)
+        if name_a in pairs:
+            raise Failure(msg_paired_twice.format(chain=name_a, side="-a"), 2)
+        if name_b in pairs.values():
+            raise Failure(msg_paired_twice.format(chain=name_b, side="-b"), 2)
+        pairs[name_a] = name_b
+    return pairs
+
+
+def _chain_names(inputs) -> List[str]:
+    return list(dict.fromkeys(name for _, chains in inputs for name in chains))
+
+
+def _pair_chains(inputs_a, inputs_b, wanted: Optional[Sequence[str]],
+                 pairs: Optional[Dict[str, str]]) -> List[tuple]:
+    """The (chain of A, chain of B) compared: `wanted` (A's names) or every chain of the first
+    input of A, each with its partner in `pairs` or the chain of B of the same name; without
+    pairs, when each side holds one chain, those two."""
+    names_a, names_b = _chain_names(inputs_a), _chain_names(inputs_b)
+    if pairs:
+        for name_a, name_b in pairs.items():
+            pair = f"{name_a}:{name_b}"
+            if name_a not in names_a:
+                raise Failure(msg_unknown_pair.format(pair=pair, chain=name_a, side="-a"))
+            if name_b not in names_b:
+                raise Failure(msg_unknown_pair.format(pair=pair, chain=name_b, side="-b"))
+        explicit = dict(pairs)
+    elif len(names_a) == 1 and len(names_b) == 1 and (not wanted or names_a[0] in wanted):
+        explicit, pairs = {}, {names_a[0]: names_b[0]}
+    else:
+        explicit, pairs = {}, {}
+    everything = [(path, chains, "a") for path, chains in inputs_a] + \
+        [(path, chains, "b") for path, chains in inputs_b]
+
+    def side_name(name: str, side: str) -> str:
+        return pairs.get(name, name) if side == "b" else name
+
     if wanted:
         names = list(dict.fromkeys(wanted))
         for name in names:
-            if not any(name in chains for _, chains in inputs):
+            if not any(side_name(name, side) in chains for _, chains, side in everything):
                 raise Failure(msg_no_chain.format(chain=name))
     else:
-        names = list(first)
+        names = list(inputs_a[0][1])
+    for name_a, name_b in explicit.items():
+        if name_a not in names:
+            raise Failure(msg_pair_not_compared.format(pair=f"{name_a}:{name_b}", chain=name_a))
     for name in names:
-        have = next(path for path, chains in inputs if name in chains)
-        for path, chains in inputs:
-            if name not in chains:
-                raise Failure(msg_missing_chain.format(chain=name, have=have, lack=path))
-    return names
+        for path, chains, side in everything:
+            if side_name(name, side) not in chains:
+                # A paired chain is looked for on its own side, a chain of one name anywhere.
+                have = next(p for p, c, s in everything if side_name(name, s) in c and
+                            (s == side or pairs.get(name, name) == name))
+                raise Failure(msg_missing_chain.format(chain=side_name(name, side), have=have,
+                                                       lack=path))
+    return [(name, pairs.get(name, name)) for name in names]
 
 
-def _select_methods(inputs, names: List[str], asked: str) -> List[str]:
+def _select_methods(inputs_a, inputs_b, pairs: List[tuple], asked: str) -> List[str]:
+    chains_of = [(path, chains, name_a) for path, chains in inputs_a for name_a, _ in pairs] + \
+        [(path, chains, name_b) for path, chains in inputs_b for _, name_b in pairs]
     if asked != "both":
         method = asked.upper()
-        for path, chains in inputs:
-            for name in names:
-                if method not in chains[name].index:
-                    raise Failure(msg_no_method.format(path=path, method=method))
+        for path, chains, name in chains_of:
+            if method not in chains[name].index:
+                raise Failure(msg_no_method.format(path=path, method=method))
         return [method]
-    methods = [m for m in METHODS if all(m in chains[name].index for _, chains in inputs
-                                         for name in names)]
+    methods = [m for m in METHODS if all(m in chains[name].index for _, chains, name in chains_of)]
     if not methods:
         raise Failure(msg_no_common_method)
     return methods
 
 
-def _check_same_chain(inputs, name: str) -> tuple:
+def _check_same_chain(inputs_a, inputs_b, name_a: str, name_b: str) -> tuple:
     """Residue labels and sequence of a chain, after checking every replica agrees."""
-    first_path, first_chains = inputs[0]
-    first = first_chains[name]
+    shown = name_a if name_a == name_b else f"{name_a}:{name_b}"
+    everything = [(path, chains[name_a]) for path, chains in inputs_a] + \
+        [(path, chains[name_b]) for path, chains in inputs_b]
+    first_path, first = everything[0]
     residues, sequence, labelled_path = None, None, None
-    for path, chains in inputs:
-        chain = chains[name]
+    for path, chain in everything:
         if chain.length != first.length:
-            raise Failure(msg_length_differs.format(chain=name, first=first_path,
+            raise Failure(msg_length_differs.format(chain=shown, first=first_path,
                                                     n_first=first.length, other=path,
                                                     n_other=chain.length))
         if chain.sequence is None:
@@ -754,12 +826,104 @@ def _check_same_chain(inputs, name: str) -> tuple:
             continue
         for k, (x, y) in enumerate(zip(sequence, chain.sequence)):
             if x != y:
-                raise Failure(msg_sequence_differs.format(chain=name, first=labelled_path,
+                raise Failure(msg_sequence_differs.format(chain=shown, first=labelled_path,
                                                           other=path, position=k + 1,
                                                           aa_first=x, aa_other=y))
     if sequence is None:
         residues, sequence = None, "X" * first.length
     return residues, sequence
+
+
+def _compare_inputs(inputs_a, inputs_b, chains: Optional[Sequence[str]],
+                    pairs: Optional[Dict[str, str]], method: str, q: float,
+                    seed: Optional[int]) -> List[ChainComparison]:
+    """Every chain pair and method of the inputs compared; Failure for inputs that do not
+    fit together."""
+    paired = _pair_chains(inputs_a, inputs_b, chains, pairs)
+    methods = _select_methods(inputs_a, inputs_b, paired, method)
+    items: List[ChainComparison] = []
+    for name_a, name_b in paired:
+        residues, sequence = _check_same_chain(inputs_a, inputs_b, name_a, name_b)
+        shown = name_a if name_a == name_b else f"{name_a}:{name_b}"
+        for m in methods:
+            a = [replica[name_a].index[m] for _, replica in inputs_a]
+            b = [replica[name_b].index[m] for _, replica in inputs_b]
+            try:
+                result = compare(a, b, q=q, seed=seed)
+            except ValueError as error:
+                raise Failure(f"chain {shown} {m}: {error}")
+            items.append(ChainComparison(name_a, m, residues, sequence, result, name_b))
+    return items
+
+
+def compare_chains(a: Sequence, b: Sequence, pairs: Optional[Dict[str, str]] = None,
+                   chains: Optional[Sequence[str]] = None, method: str = "both",
+                   q: float = 0.05, seed: Optional[int] = None) -> List[ChainComparison]:
+    """Compare every chain and method of two conditions, as ``mirvox-compare`` does.
+
+    Parameters
+    ----------
+    a, b : list
+        The replicas of each condition: paths of FASTA or NumPy files (as the command reads
+        them), or each a mapping of chain names to mappings of methods ("RMSD", "RMSDA") to
+        uint8 (n_frames, n_residues) index arrays.
+    pairs : dict, optional
+        Chain names of `a` to the names of their partners in `b` (``--pair``); chains not in
+        it pair with the chain of `b` of the same name. Without pairs, when each side holds
+        one chain, the two are compared whatever their names.
+    chains : list of str, optional
+        Chains of `a` compared (``--chain``); default: every chain of its first replica.
+    method : {"both", "rmsd", "rmsda"}
+        The methods compared; "both": each one every replica holds.
+    q, seed
+        As :func:`compare`.
+
+    Returns
+    -------
+    list of ChainComparison
+        Per chain pair and method: the chain of `a` (``chain``), of `b` (``chain_b``), the
+        outputs' name for both (``name``: ``NAME_A:NAME_B``, or the name when equal), the
+        residue labels, the sequence and the :class:`Comparison`.
+
+    Raises
+    ------
+    ValueError
+        An unknown or twice-paired chain, chains missing from a replica or differing in
+        length or sequence, no method in common, a file that cannot be read, or bad arrays.
+    """
+    if method not in ("both", "rmsd", "rmsda"):
+        raise ValueError(f"method must be 'both', 'rmsd' or 'rmsda', not {method!r}")
+    kept = METHODS if method == "both" else (method.upper(),)
+    checked: Dict[str, str] = {}
+    for name_a, name_b in (pairs or {}).items():
+        if name_b in checked.values():
+            raise ValueError(msg_paired_twice.format(chain=name_b, side="b"))
+        checked[str(name_a)] = str(name_b)
+
+    def side(replicas, letter: str) -> List[tuple]:
+        if isinstance(replicas, (str, bytes)) or not replicas:
+            raise ValueError(f"{letter} must be a non-empty list of replicas")
+        out = []
+        for k, replica in enumerate(replicas):
+            if isinstance(replica, (str, bytes)) or hasattr(replica, "__fspath__"):
+                out.append((str(replica), {c.name: c for c in read_replica(replica, kept)}))
+                continue
+            blocks = {}
+            for name, methods in dict(replica).items():
+                index = {str(m).upper(): np.asarray(x) for m, x in dict(methods).items()}
+                for m, x in index.items():
+                    if x.ndim != 2:
+                        raise ValueError(f"{letter}[{k}] chain {name} {m}: not a 2-D "
+                                         "(n_frames, n_residues) array")
+                blocks[str(name)] = ChainBlocks(str(name), {m: x for m, x in index.items()
+                                                            if m in kept})
+            out.append((f"{letter}[{k}]", blocks))
+        return out
+
+    try:
+        return _compare_inputs(side(a, "a"), side(b, "b"), chains, checked, method, q, seed)
+    except Failure as failure:
+        raise ValueError(str(failure)) from None
 
 
 def read_structure(path: str) -> Dict[str, object]:
@@ -805,30 +969,19 @@ def run(argv: Optional[Sequence[str]] = None) -> int:
     if args.structure is not None and not args.report:
         raise Failure(msg_structure_needs_report, 2)
     structure = read_structure(args.structure) if args.structure is not None else None
+    pairs = parse_pairs(args.pair)
     kept = METHODS if args.method == "both" else (args.method.upper(),)
     inputs_a = _gather(args.a, kept)
     inputs_b = _gather(args.b, kept)
-    everything = inputs_a + inputs_b
-    names = _select_chains(everything, args.chain)
-    methods = _select_methods(everything, names, args.method)
-    items: List[ChainComparison] = []
-    for name in names:
-        residues, sequence = _check_same_chain(everything, name)
-        for method in methods:
-            a = [chains[name].index[method] for _, chains in inputs_a]
-            b = [chains[name].index[method] for _, chains in inputs_b]
-            try:
-                result = compare(a, b, q=args.q, seed=args.seed)
-            except ValueError as error:
-                raise Failure(f"chain {name} {method}: {error}")
-            items.append(ChainComparison(name, method, residues, sequence, result))
+    items = _compare_inputs(inputs_a, inputs_b, args.chain, pairs, args.method, args.q,
+                            args.seed)
     _write(args.output + ".compare.tsv", TABLE_HEADER + "".join(table_rows(i) for i in items))
     if args.svg:
         from mirvox.compare_svg import comparison_svg
         from mirvox.traj import file_name_part
 
         for item in items:
-            path = f"{args.output}.{file_name_part(item.chain)}.{item.method}.compare.svg"
+            path = f"{args.output}.{file_name_part(item.name)}.{item.method}.compare.svg"
             _write(path, comparison_svg(item, args.labels, args.q))
     if args.report:
         from mirvox.compare_report import write_report
@@ -839,10 +992,14 @@ def run(argv: Optional[Sequence[str]] = None) -> int:
         except OSError as error:
             raise Failure(msg_cannot_write.format(path=args.report,
                                                   reason=error.strerror or str(error)))
+        from mirvox import _core
+
+        if structure is not None and not _core.report_has_viewer():
+            print(f"{PROGRAM}: {_core.msg_report_no_viewer}", file=sys.stderr, flush=True)
     for item in items:
         r = item.result
         tested = int(np.count_nonzero(~np.isnan(r.p)))
-        print(msg_summary.format(chain=item.chain, method=item.method,
+        print(msg_summary.format(chain=item.name, method=item.method,
                                  changed=int(r.changed.sum()), tested=tested, q=args.q,
                                  untested=len(r.p) - tested), flush=True)
     return 0

@@ -170,12 +170,22 @@ def structure_view(item, chain) -> Optional[dict]:
             "residues": residues}
 
 
+def _structure_chain(item, chains: Dict[str, object]):
+    """The structure's chain of a section: the one named as the chain of A, else as B's."""
+    for name in (item.chain, item.chain_b):
+        if name is not None and name in chains:
+            return chains[name]
+    return None
+
+
 def _view_note(item, chains: Optional[Dict[str, object]]) -> str:
     """Why a section has no 3D view ('' when it has one)."""
     if chains is None:
         return ""
-    if item.chain not in chains:
-        return f"No 3D view: the structure has no chain {_escape(item.chain)}."
+    if _structure_chain(item, chains) is None:
+        names = " or ".join(_escape(n) for n in dict.fromkeys((item.chain, item.chain_b or
+                                                               item.chain)))
+        return f"No 3D view: the structure has no chain {names}."
     if item.residues is None:
         return "No 3D view: the inputs do not name their residues."
     return "No 3D view: no residue label of the structure matches a position."
@@ -209,14 +219,15 @@ def comparison_page(items, labels: Sequence[str], q: float, inputs_a: Sequence[s
         result = item.result
         tested = int(np.count_nonzero(~np.isnan(result.p)))
         changed = int(result.changed.sum())
-        out.append(f"<h2>Chain {_escape(item.chain)}, {item.method}</h2>\n<p>{changed} of "
+        out.append(f"<h2>Chain {_escape(item.name)}, {item.method}</h2>\n<p>{changed} of "
                    f"{tested} tested positions changed, {len(result.p) - tested} untested."
                    "</p>\n")
         out.append('<div class="mv-picture">' + _inline_svg(comparison_svg(item, labels, q))
                    + "</div>\n")
         view = None
-        if chains is not None and item.chain in chains and item.residues is not None:
-            view = structure_view(item, chains[item.chain])
+        if chains is not None and item.residues is not None and \
+                _structure_chain(item, chains) is not None:
+            view = structure_view(item, _structure_chain(item, chains))
         if view is not None:
             out.append(f'<div class="mv-compare-view" data-view="{len(views)}"></div>\n')
             views.append(view)
@@ -225,10 +236,17 @@ def comparison_page(items, labels: Sequence[str], q: float, inputs_a: Sequence[s
         out.append(_table(table_rows(item)))
     out.append(f"<script>{SCRIPT}</script>\n")
     if chains is not None:
+        from mirvox import _core
+
         out.append('<script type="application/json" id="mirvox-compare">'
-                   + _json_text({"views": views}) + "</script>\n"
-                   '<script src="assets/3Dmol-min.js"></script>\n'
-                   '<script src="assets/mirvox-report.js"></script>\n')
+                   + _json_text({"views": views}) + "</script>\n")
+        if _core.report_has_viewer():
+            out.append('<script src="assets/3Dmol-min.js"></script>\n')
+        else:
+            # in place of the viewer in a build without it, as on the batch's chain pages
+            out.append('<p class="mv-muted" id="mirvox-no-viewer">'
+                       f"{_escape(_core.msg_report_no_viewer_page)}</p>\n")
+        out.append('<script src="assets/mirvox-report.js"></script>\n')
     out.append("</body>\n</html>\n")
     return "".join(out)
 
@@ -250,7 +268,7 @@ def write_report(directory: str, items: List, labels: Sequence[str], q: float,
 
         assets = _core.report_assets()
         os.makedirs(os.path.join(directory, "assets"), exist_ok=True)
-        for name in ASSETS:
+        for name in (n for n in ASSETS if n in assets):
             with open(os.path.join(directory, "assets", name), "wb") as handle:
                 handle.write(assets[name])
     path = os.path.join(directory, PAGE)

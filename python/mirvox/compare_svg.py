@@ -154,7 +154,7 @@ def comparison_svg(item, labels: Sequence[str], q: float = 0.05) -> str:
     plot_bottom = jsd_axis_top + JSD_HEIGHT
     width = LEFT_MARGIN + max(1, positions) * cell + 20 + LEGEND_WIDTH + 30
     height = max(plot_bottom, TOP_MARGIN + 19.0 * LEGEND_ROW) + AXIS_HEIGHT
-    title = f"{item.chain} {item.method}: {labels[0]} against {labels[1]}"
+    title = f"{item.name} {item.method}: {labels[0]} against {labels[1]}"
     out = [
         '<?xml version="1.0" encoding="UTF-8"?>\n',
         f'<svg xmlns="http://www.w3.org/2000/svg" width="{_num(width)}" height="{_num(height)}" '

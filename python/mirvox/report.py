@@ -85,6 +85,8 @@ def standalone_page(page: str) -> str:
     page = page.replace('<link rel="stylesheet" href="assets/mirvox-report.css">',
                         "<style>" + assets["mirvox-report.css"] + "</style>")
     for name in ("3Dmol-min.js", "mirvox-report.js"):
+        if name not in assets:
+            continue  # a build without the viewer: the page says it has no 3D view
         page = page.replace(f'<script src="assets/{name}"></script>',
                             _inline_script(assets[name]))
     return page

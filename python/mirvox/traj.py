@@ -394,6 +394,8 @@ def run(argv: Optional[Sequence[str]] = None) -> int:
         writer = _core.ReportWriter(args.report, msg_report_title, command)
         if not writer.open():
             raise Failure(msg_cannot_create_report.format(path=writer.failed), 2)
+        if not _core.report_has_viewer():
+            print(f"{PROGRAM}: {_core.msg_report_no_viewer}", file=sys.stderr, flush=True)
     try:
         pb = ProteinBlocks(atoms, method=args.method, threads=args.threads,
                            chunk_size=args.chunk,

@@ -4,42 +4,147 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "batch/Report_writer.h"
+#include "batch/report_text.h"
 
 namespace py = pybind11;
 
 namespace {
 
 constexpr char msg_residue_fields[] =
-    "a residue is (label, aa, rmsd_block, rmsd, rmsda_block, rmsda, rmsd_neq, rmsda_neq)";
-constexpr char msg_letter[] = "aa and blocks are one letter each";
+    "residue {}: not a tuple (label, aa, rmsd_block, rmsd, rmsda_block, rmsda, rmsd_neq, "
+    "rmsda_neq)";
+constexpr char msg_text[] = "residue {}: {} must be a str";
+constexpr char msg_aa[] = "residue {}: aa must be one character";
+constexpr char msg_block[] = "residue {}: {} must be one of the letters A-P or Z, not {!r}";
+constexpr char msg_number[] =
+    "residue {}: {} must be a number, a JSON number's text or None, not {!r}";
+constexpr char msg_structure_atoms[] =
+    "structure {!r}: atoms must be the text of backbone_json (a JSON array of numbers, ten "
+    "per residue)";
+constexpr char msg_picture_name[] =
+    "picture {!r}: the name must start with '.' and hold only letters, digits, '.', '-' and "
+    "'_'";
 constexpr char msg_backbone_shape[] = "backbone must be shaped (n_residues, 3, 3)";
 
-// (label, aa, rmsd_block, rmsd, rmsda_block, rmsda, rmsd_neq, rmsda_neq); numbers as the
-// JSON text to write, None for null.
-using Residue_fields = std::tuple<std::string, std::string, std::string, py::object, std::string,
-                                  py::object, py::object, py::object>;
+// The tables' decimals: RMSD 3 (Å), RMSDA 2 (degrees), Neq 3.
+constexpr int rmsd_decimals = 3;
+constexpr int rmsda_decimals = 2;
+constexpr int neq_decimals = 3;
 
-std::string number_text(const py::object& value) {
-    return value.is_none() ? std::string("null") : py::cast<std::string>(py::str(value));
+[[noreturn]] void fail(const char* message, const py::object& a, const py::object& b = py::none(),
+                       const py::object& c = py::none()) {
+    throw py::value_error(py::str(message).attr("format")(a, b, c).cast<std::string>());
 }
 
-char letter(const std::string& text) {
-    if (text.size() != 1) {
-        throw py::value_error(msg_letter);
+std::string text_field(const py::handle& value, std::size_t k, const char* name) {
+    if (!py::isinstance<py::str>(value)) {
+        fail(msg_text, py::int_(k), py::str(name));
     }
-    return text[0];
+    return value.cast<std::string>();
+}
+
+// A block letter as the page's JSON holds it: A..P, or Z for none.
+char block_field(const py::handle& value, std::size_t k, const char* name) {
+    if (py::isinstance<py::str>(value)) {
+        const std::string text = value.cast<std::string>();
+        if (text.size() == 1 && ((text[0] >= 'A' && text[0] <= 'P') || text[0] == 'Z')) {
+            return text[0];
+        }
+    }
+    fail(msg_block, py::int_(k), py::str(name), py::reinterpret_borrow<py::object>(value));
+}
+
+// A number as the JSON text written: None and non-finite values null, a number with the
+// table's decimals, a text that is a JSON number as it is (so the caller's digits stay).
+std::string number_field(const py::handle& value, std::size_t k, const char* name, int decimals) {
+    if (value.is_none()) {
+        return "null";
+    }
+    if (py::isinstance<py::str>(value)) {
+        const std::string text = value.cast<std::string>();
+        if (is_json_number(text)) {
+            return text;
+        }
+    } else if (!PyBool_Check(value.ptr()) && !py::isinstance<py::bytes>(value)) {
+        const double number = PyFloat_AsDouble(value.ptr());
+        if (!(number == -1.0 && PyErr_Occurred())) {
+            return json_number(true, number, decimals);
+        }
+        PyErr_Clear();
+    }
+    fail(msg_number, py::int_(k), py::str(name), py::reinterpret_borrow<py::object>(value));
+}
+
+Report_residue residue_fields(const py::handle& entry, std::size_t k) {
+    if (!(py::isinstance<py::tuple>(entry) || py::isinstance<py::list>(entry)) ||
+        py::len(entry) != 8) {
+        fail(msg_residue_fields, py::int_(k));
+    }
+    const py::sequence fields = py::reinterpret_borrow<py::sequence>(entry);
+    Report_residue r;
+    r.label = text_field(fields[0], k, "label");
+    const std::string aa = text_field(fields[1], k, "aa");
+    if (aa.size() != 1) {
+        fail(msg_aa, py::int_(k));
+    }
+    r.aa = aa[0];
+    r.rmsd_block = block_field(fields[2], k, "rmsd_block");
+    r.rmsd = number_field(fields[3], k, "rmsd", rmsd_decimals);
+    r.rmsda_block = block_field(fields[4], k, "rmsda_block");
+    r.rmsda = number_field(fields[5], k, "rmsda", rmsda_decimals);
+    r.rmsd_neq = number_field(fields[6], k, "rmsd_neq", neq_decimals);
+    r.rmsda_neq = number_field(fields[7], k, "rmsda_neq", neq_decimals);
+    return r;
+}
+
+// Whether atoms is a JSON array of numbers, a multiple of ten of them (place and nine
+// coordinates per residue), as backbone_json writes it; blanks between items allowed.
+bool is_backbone_json(const std::string& atoms) {
+    const auto blank = [](char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; };
+    const std::size_t first = atoms.find_first_not_of(" \n\t\r");
+    const std::size_t last = atoms.find_last_not_of(" \n\t\r");
+    if (first == std::string::npos || atoms[first] != '[' || atoms[last] != ']') {
+        return false;
+    }
+    std::size_t count = 0;
+    std::size_t i = first + 1;
+    while (i < last && blank(atoms[i])) {
+        ++i;
+    }
+    while (i < last) {
+        const std::size_t end = std::min(atoms.find(',', i), last);
+        std::size_t stop = end;
+        while (stop > i && blank(atoms[stop - 1])) {
+            --stop;
+        }
+        if (!is_json_number(atoms.substr(i, stop - i))) {
+            return false;
+        }
+        ++count;
+        i = end + 1;
+        if (end == last) {
+            break;
+        }
+        while (i < last && blank(atoms[i])) {
+            ++i;
+        }
+        if (i >= last) {
+            return false;  // a trailing comma
+        }
+    }
+    return count % 10 == 0;
 }
 
 Report_chain make_chain(const std::string& file, const std::string& chain, int model,
                         int model_count, bool ensemble, bool trajectory,
-                        const std::vector<py::tuple>& residues,
+                        const py::iterable& residues,
                         const std::vector<std::pair<std::string, std::string>>& structures,
                         const std::vector<std::pair<std::string, std::string>>& pictures) {
     Report_chain page;
@@ -49,26 +154,21 @@ Report_chain make_chain(const std::string& file, const std::string& chain, int m
     page.model_count = model_count;
     page.ensemble = ensemble;
     page.trajectory = trajectory;
-    for (const py::tuple& entry : residues) {
-        if (entry.size() != 8) {
-            throw py::value_error(msg_residue_fields);
-        }
-        const Residue_fields fields = py::cast<Residue_fields>(entry);
-        Report_residue r;
-        r.label = std::get<0>(fields);
-        r.aa = letter(std::get<1>(fields));
-        r.rmsd_block = letter(std::get<2>(fields));
-        r.rmsd = number_text(std::get<3>(fields));
-        r.rmsda_block = letter(std::get<4>(fields));
-        r.rmsda = number_text(std::get<5>(fields));
-        r.rmsd_neq = number_text(std::get<6>(fields));
-        r.rmsda_neq = number_text(std::get<7>(fields));
-        page.residues.push_back(std::move(r));
+    std::size_t k = 0;
+    for (const py::handle entry : residues) {
+        page.residues.push_back(residue_fields(entry, k++));
     }
     for (const auto& structure : structures) {
+        if (!is_backbone_json(structure.second)) {
+            fail(msg_structure_atoms, py::str(structure.first));
+        }
         page.structures.push_back({structure.first, structure.second});
     }
     for (const auto& picture : pictures) {
+        const std::string& name = picture.first;
+        if (name.size() < 2 || name[0] != '.' || clean_file_name(name) != name) {
+            fail(msg_picture_name, py::str(name));
+        }
         page.pictures.push_back({picture.first, picture.second});
     }
     return page;
@@ -109,8 +209,7 @@ void add_report_bindings(py::module_& m) {
         .def(
             "add_chain",
             [](Report_writer& writer, const std::string& file, const std::string& chain, int model,
-               int model_count, bool ensemble, bool trajectory,
-               const std::vector<py::tuple>& residues,
+               int model_count, bool ensemble, bool trajectory, const py::iterable& residues,
                const std::vector<std::pair<std::string, std::string>>& structures,
                const std::vector<std::pair<std::string, std::string>>& pictures,
                const std::string& message) {
@@ -150,7 +249,7 @@ void add_report_bindings(py::module_& m) {
     m.def(
         "report_chain_page",
         [](const std::string& file, const std::string& chain, int model, int model_count,
-           bool ensemble, bool trajectory, const std::vector<py::tuple>& residues,
+           bool ensemble, bool trajectory, const py::iterable& residues,
            const std::vector<std::pair<std::string, std::string>>& structures) {
             return chain_page_html(make_chain(file, chain, model, model_count, ensemble, trajectory,
                                               residues, structures, {}),
@@ -161,9 +260,11 @@ void add_report_bindings(py::module_& m) {
         "report_chain_page(file, chain, model, model_count, ensemble, trajectory, residues,\n"
         "                  structures) -> str\n\n"
         "The HTML of a chain page without a link to an index. residues: tuples (label, aa,\n"
-        "rmsd_block, rmsd, rmsda_block, rmsda, rmsd_neq, rmsda_neq), numbers as the text to\n"
-        "write or None (the Neq ones are written when ensemble is true); structures: (name,\n"
-        "backbone_json text) pairs.");
+        "rmsd_block, rmsd, rmsda_block, rmsda, rmsd_neq, rmsda_neq): blocks 'A'-'P' or 'Z'\n"
+        "(none); numbers a float (written with the tables' decimals, RMSD 3, RMSDA 2, Neq 3;\n"
+        "NaN and infinities as null), the text of a JSON number (written as it is) or None\n"
+        "(the Neq ones are written when ensemble is true); structures: (name, backbone_json\n"
+        "text) pairs. ValueError for anything else.");
     m.def(
         "report_assets",
         [] {
@@ -174,6 +275,12 @@ void add_report_bindings(py::module_& m) {
             return assets;
         },
         "report_assets() -> dict[str, bytes]\n\nThe files of a report's assets folder.");
+    m.def("report_has_viewer", &report_has_viewer,
+          "report_has_viewer() -> bool\n\nWhether this build has the report's viewer library "
+          "(built with npm):\nwithout it report_assets() has no '3Dmol-min.js' and the pages "
+          "no 3D view.");
+    m.attr("msg_report_no_viewer") = py::str(msg_report_no_viewer);
+    m.attr("msg_report_no_viewer_page") = py::str(msg_report_no_viewer_page);
     m.def("backbone_json", &backbone_text, py::arg("backbone"),
           "backbone_json(backbone: ndarray (n, 3, 3)) -> str\n\n"
           "A backbone (atoms N, CA, C) for the report's 3D view: a JSON array with per residue\n"

@@ -256,6 +256,68 @@ def test_command_formats_and_library_agree(two_conditions, tmp_path):
     assert text.count("<path ") == sum(r["changed"] == "1" for r in chain_a)
 
 
+def test_chains_named_differently_pair(two_conditions, tmp_path):
+    """One-chain sides whose chains are named differently, and --pair, give the table of the
+    same data with equal names; the outputs name both chains (A's:B's), and equal names keep
+    every output as it was."""
+    folder, sides, paths = two_conditions
+
+    def written(name, replicas, renames):
+        files = []
+        for k, chains in enumerate(replicas):
+            path = tmp_path / f"{name}{k}.fasta"
+            write_traj_fasta(path, {renames.get(c, c): chains[c] for c in renames})
+            files.append(path)
+        return files
+
+    def run(prefix, a, b, *options):
+        done = compare_command("-a", *a, "-b", *b, "-o", tmp_path / prefix, "--svg", *options)
+        assert done.returncode == 0, done.stderr
+        return (tmp_path / f"{prefix}.compare.tsv").read_text(), done.stdout
+
+    same_a = written("same_a", sides["a"], {"A": "A"})
+    same_b = written("same_b", sides["b"], {"A": "A"})
+    seg_a = written("seg_a", sides["a"], {"A": "4AKE"})
+    two_a = written("two_a", sides["a"], {"A": "4AKE", "x/1": "x/1"})
+    two_b = written("two_b", sides["b"], {"A": "A", "x/1": "x/1"})
+    equal, equal_out = run("equal", same_a, same_b)
+    equal_two, _ = run("equal_two", written("eq2_a", sides["a"], {"A": "A", "x/1": "x/1"}),
+                       two_b)
+    # Naming a pair of equal names changes nothing.
+    assert run("equal_pair", same_a, same_b, "--pair", "A:A")[0] == equal
+    one, one_out = run("one", seg_a, same_b)
+    paired, _ = run("paired", two_a, two_b, "--pair", "4AKE:A")
+    assert one == equal.replace("\nA\t", "\n4AKE:A\t")
+    assert one_out == equal_out.replace("chain A ", "chain 4AKE:A ")
+    assert paired == equal_two.replace("\nA\t", "\n4AKE:A\t")
+    assert (tmp_path / "one.4AKE_A.RMSD.compare.svg").read_text() == (
+        tmp_path / "equal.A.RMSD.compare.svg").read_text().replace(
+            ">A RMSD: ", ">4AKE:A RMSD: ")
+    # A swap: each chain of A with the other chain of B (both 12 or 40 long, so only the
+    # lengths check that the pairing was taken).
+    swapped = compare_command("-a", *two_a, "-b", *two_b, "-o", tmp_path / "swap",
+                              "--pair", "4AKE:x/1", "--pair", "x/1:A")
+    assert swapped.returncode == 1 and "chain 4AKE:x/1: " in swapped.stderr
+    # The library takes the same pairing.
+    items = mirvox.compare.compare_chains(
+        [{"4AKE": c["A"]} for c in sides["a"]], [{"A": c["A"], "x/1": c["x/1"]}
+                                                 for c in sides["b"]],
+        pairs={"4AKE": "A"})
+    assert [(i.chain, i.chain_b, i.name, i.method) for i in items] == [
+        ("4AKE", "A", "4AKE:A", "RMSD"), ("4AKE", "A", "4AKE:A", "RMSDA")]
+    rows = [line.split("\t", 1)[1] for line in one.splitlines()[1:]]
+    from mirvox.compare import table_rows
+
+    assert [line.split("\t", 1)[1] for item in items
+            for line in table_rows(item).splitlines()] == rows
+    items = mirvox.compare.compare_chains([str(p) for p in seg_a], [str(p) for p in same_b],
+                                          method="rmsd")
+    assert [i.name for i in items] == ["4AKE:A"]
+    with pytest.raises(ValueError, match="chain Q is in none of the b inputs"):
+        mirvox.compare.compare_chains([str(p) for p in two_a], [str(p) for p in two_b],
+                                      pairs={"4AKE": "Q"})
+
+
 def multi_model_files():
     import re
 
@@ -369,6 +431,18 @@ def test_bad_inputs(two_conditions, tmp_path):
         (["-a", a, "-b", b, "--q", "nan"], 2, "--q must lie strictly between 0 and 1"),
         (["-a", a, "-b", b, "--q", "much"], 2, "invalid float value"),
         (["-a", a, "-b", b, "--labels", "x", "x"], 2, "name the two conditions differently"),
+        (["-a", a, "-b", b, "--pair", "A"], 2, "--pair takes NAME_A:NAME_B"),
+        (["-a", a, "-b", b, "--pair", "A:"], 2, "--pair takes NAME_A:NAME_B"),
+        (["-a", a, "-b", b, "--pair", ":A"], 2, "--pair takes NAME_A:NAME_B"),
+        (["-a", a, "-b", b, "--pair", "A:B:C"], 2, "--pair takes NAME_A:NAME_B"),
+        (["-a", a, "-b", b, "--pair", "A:A", "--pair", "A:x/1"], 2,
+         "--pair: chain A of -a is paired twice"),
+        (["-a", a, "-b", b, "--pair", "A:A", "--pair", "x/1:A"], 2,
+         "--pair: chain A of -b is paired twice"),
+        (["-a", a, "-b", b, "--pair", "Q:A"], 1, "--pair Q:A: chain Q is in none of the -a"),
+        (["-a", a, "-b", b, "--pair", "A:Q"], 1, "--pair A:Q: chain Q is in none of the -b"),
+        (["-a", a, "-b", b, "--chain", "x/1", "--pair", "A:A"], 1,
+         "--pair A:A: chain A is not among the chains compared"),
     ]
     for args, status, message in cases:
         prefix = args[-1] if False else tmp_path / "out"

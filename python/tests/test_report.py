@@ -2,6 +2,7 @@
 """mirvox-batch --report: the data each chain page embeds equals the run's tables, names
 stay text and page names stay clean, and a folder that cannot be made is a usage error."""
 
+import re
 import shutil
 import subprocess
 from collections import defaultdict
@@ -99,11 +100,14 @@ def test_index_lists_every_file_and_chain(corpus_report):
 
 
 def test_assets_are_written_with_the_viewer_licence(corpus_report):
+    from mirvox import _core
+
     assets = corpus_report / "report" / "assets"
     names = {p.name for p in assets.iterdir()}
-    assert names == {"3Dmol-min.js", "3Dmol.LICENSE.txt", "mirvox-report.js",
-                     "mirvox-report.css"}
-    assert "BSD" in (assets / "3Dmol.LICENSE.txt").read_text()
+    viewer = {"3Dmol-min.js", "3Dmol.LICENSE.txt"} if _core.report_has_viewer() else set()
+    assert names == viewer | {"mirvox-report.js", "mirvox-report.css"}
+    if viewer:
+        assert "BSD" in (assets / "3Dmol.LICENSE.txt").read_text()
     # the pages fetch nothing: every script and style is a relative path into assets/
     for page in (corpus_report / "report").glob("*.html"):
         text = page.read_text()
@@ -136,6 +140,114 @@ def test_hostile_and_clashing_names(tmp_path):
         assert "<b>" not in text and "<img" not in text
         title = text.split("<title>")[1].split("</title>")[0]
         assert "<" not in title and '"' not in title and "'" not in title
+
+
+def test_pages_say_when_the_build_has_no_viewer(tmp_path):
+    """A build without the viewer library (no npm) writes the pages without it and says so on
+    each page and in one line on standard error; a build with it says nothing."""
+    from mirvox import _core
+
+    source = SHARED_DIR / "pdb" / "1ubi.pdb"
+    if not source.exists():
+        pytest.skip("the real PDB files of ../shared/pdb are missing")
+    run = batch_report(tmp_path, [source])
+    assert run.returncode == 0, run.stderr
+    (page, _), = chain_pages(tmp_path / "report").values()
+    text = page.read_text()
+    note = f'<p class="mv-muted" id="mirvox-no-viewer">{_core.msg_report_no_viewer_page}</p>'
+    if _core.report_has_viewer():
+        assert run.stderr == ""
+        assert '<script src="assets/3Dmol-min.js"></script>' in text and note not in text
+    else:
+        assert run.stderr == f"mirvox-batch: {_core.msg_report_no_viewer}\n"
+        assert "3Dmol" not in text and note in text
+        assert "no 3D view" in _core.msg_report_no_viewer_page
+        assert "no 3D view" in _core.msg_report_no_viewer
+        # the trajectories' pages and their notebook views as well
+        pytest.importorskip("MDAnalysis")
+        traj = trajectory_report(tmp_path / "t", source)
+        assert traj.returncode == 0, traj.stderr
+        assert traj.stderr == f"mirvox-traj: {_core.msg_report_no_viewer}\n"
+        (page, _), = chain_pages(tmp_path / "t" / "report").values()
+        assert note in page.read_text()
+
+
+def test_page_writer_checks_python_values():
+    """Values handed from Python become JSON (numbers, null, strings through the JSON string
+    writer) or a ValueError naming the residue and field; the caller's objects stay as they
+    were."""
+    import copy
+    import json
+    import math
+
+    import numpy as np
+    from mirvox import _core
+
+    good = ("1", "A", "D", "1.250", "P", 12.5, None, None)
+
+    def page(residues, structures=(), file="f.pdb", chain="A"):
+        html = _core.report_chain_page(file, chain, 1, 1, True, False, residues,
+                                       list(structures))
+        found = {m.group("id"): json.loads(m.group("text")) for m in
+                 re.finditer(r'<script type="application/json" id="(?P<id>[a-z-]+)">'
+                             r"(?P<text>.*?)</script>", html, re.S)}
+        assert set(found) == {"mirvox-data", "mirvox-page", "mirvox-stem"}
+        return html, found
+
+    hostile = "</script><script>alert(1)</script>"
+    residues = [(hostile, "<", "A", float("nan"), "Z", float("inf"), -math.inf, np.float32(2)),
+                ("2\u2028\"", "G", "P", 0.12345, "Z", 7, "3", "-0.5e+3"),
+                ["3", "K", "Z", None, "A", np.float64(1.0), 1.5, None]]
+    kept = copy.deepcopy(residues)
+    html, found = page(residues, [(hostile, "[1,0,0,0,1,1,1,2,2,2]")], file=hostile,
+                       chain=hostile)
+    assert residues == kept or all(
+        repr(a) == repr(b) for a, b in zip(residues, kept))  # NaN is not equal to itself
+    assert "<script>alert" not in html
+    data = found["mirvox-data"]
+    assert data["file"] == hostile and data["chain"] == hostile
+    assert [r["label"] for r in data["residues"]] == [hostile, "2\u2028\"", "3"]
+    assert [(r["rmsd"], r["rmsda"], r["rmsd_neq"], r["rmsda_neq"]) for r in
+            data["residues"]] == [(None, None, None, 2.0), (0.123, 7.0, 3, -500.0),
+                                  (None, 1.0, 1.5, None)]
+    # numbers from Python floats get the tables' decimals; texts stay as given
+    assert '"rmsd":0.123,' in html and '"rmsda":7.00,' in html and '"rmsda_neq":-0.5e+3}' in html
+    assert found["mirvox-page"]["structures"][0]["name"] == hostile
+    bad = [
+        ((good[:7],), "residue 0: not a tuple"),
+        (("not a tuple",), "residue 0: not a tuple"),
+        ((good, good[:2] + ('"',) + good[3:]), "residue 1: rmsd_block must be one of"),
+        ((good[:4] + ("Q",) + good[5:],), "rmsda_block must be one of the letters A-P or Z"),
+        ((good[:2] + ("a",) + good[3:],), "rmsd_block must be one of"),
+        ((good[:2] + ("",) + good[3:],), "rmsd_block must be one of"),
+        ((good[:2] + (None,) + good[3:],), "rmsd_block must be one of"),
+        ((good[:1] + ("AB",) + good[2:],), "residue 0: aa must be one character"),
+        (((1,) + good[1:],), "residue 0: label must be a str"),
+        ((good[:3] + ("nan",) + good[4:],), "residue 0: rmsd must be a number"),
+        ((good[:3] + ("1</script>",) + good[4:],), "rmsd must be a number"),
+        ((good[:3] + ("",) + good[4:],), "rmsd must be a number"),
+        ((good[:3] + (True,) + good[4:],), "rmsd must be a number"),
+        ((good[:3] + (b"1",) + good[4:],), "rmsd must be a number"),
+        ((good[:3] + ([1.0],) + good[4:],), "rmsd must be a number"),
+        ((good[:6] + ("1,2",) + good[7:],), "rmsd_neq must be a number"),
+    ]
+    for residues, message in bad:
+        with pytest.raises(ValueError, match=re.escape(message)):
+            page(list(residues))
+    for atoms in (hostile, "[1,2,3]", "[1,2,3,4,5,6,7,8,9,\"x\"]", "[1,2,3,4,5,6,7,8,9,10,]",
+                  "[1,2,3,4,5,6,7,8,9,NaN]", "{}", ""):
+        with pytest.raises(ValueError, match="atoms must be the text of backbone_json"):
+            page([good], [("s", atoms)])
+    writer = _core.ReportWriter("/nonexistent/never", "t", "c")
+    for name in ("/../../x.svg", "x.svg", ".a/b.svg", "."):
+        with pytest.raises(ValueError, match="the name must start with '.'"):
+            writer.add_chain("f", "A", 1, 1, False, False, [good], [], [(name, "<svg/>")])
+    # the 3D view's backbone keeps every residue, and the caller's array stays as it was
+    backbone = np.arange(10001 * 9, dtype=np.float64).reshape(10001, 3, 3) / 1000
+    before = backbone.copy()
+    atoms = json.loads(_core.backbone_json(backbone))
+    assert atoms[::10] == list(range(1, 10002))
+    assert np.array_equal(backbone, before)
 
 
 def test_report_folder_that_cannot_be_made_is_a_usage_error(tmp_path):

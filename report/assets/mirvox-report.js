@@ -204,18 +204,10 @@
         T: "THR", V: "VAL", W: "TRP", Y: "TYR"
     };
 
-    function padStart(text, width) {
-        text = String(text);
-        return text.length < width ? new Array(width - text.length + 1).join(" ") + text : text;
-    }
-
-    // cols 1-6 record, 7-11 serial, 13-16 atom name, 18-20 residue, 22 chain, 23-26 residue
-    // number, 31-54 x, y, z (the viewer takes the element from the atom name).
+    // One atom row of the structure's mmCIF text (the loop's columns in structureCif).
     function atomLine(serial, name, residue, number, xyz) {
-        return "ATOM  " + padStart(serial % 100000, 5) + "  " + name + residue + " A" +
-            padStart(number, 4) + "    " + xyz.map(function (v) {
-                return padStart(v.toFixed(3), 8);
-            }).join("") + "\n";
+        return "ATOM " + serial + " " + name.charAt(0) + " " + name + " " + residue + " A " +
+            number + " " + xyz.map(function (v) { return v.toFixed(3); }).join(" ") + "\n";
     }
 
     // The carbonyl O of a residue: in the plane of its CA and C and the next N, on the
@@ -231,10 +223,15 @@
         return [c[0] + 1.23 * w[0], c[1] + 1.23 * w[1], c[2] + 1.23 * w[2]];
     }
 
-    // PDB text of a structure's compact backbone: per residue its place in the page (1-based)
-    // and N, CA, C coordinates; residues numbered by their place.
-    function structurePdb(atoms, residues) {
-        var lines = [];
+    // mmCIF text of a structure's compact backbone: per residue its place in the page
+    // (1-based) and N, CA, C coordinates; residues numbered by their place, which mmCIF,
+    // unlike the PDB format's four columns, allows past 9999.
+    var CIF_HEAD = "data_mirvox\nloop_\n" + ["group_PDB", "id", "type_symbol", "auth_atom_id",
+        "auth_comp_id", "auth_asym_id", "auth_seq_id", "Cartn_x", "Cartn_y", "Cartn_z"]
+        .map(function (name) { return "_atom_site." + name + "\n"; }).join("");
+
+    function structureCif(atoms, residues) {
+        var lines = [CIF_HEAD];
         var serial = 0;
         for (var k = 0; k + 10 <= atoms.length; k += 10) {
             var number = atoms[k];
@@ -243,11 +240,11 @@
             var n = atoms.slice(k + 1, k + 4);
             var ca = atoms.slice(k + 4, k + 7);
             var c = atoms.slice(k + 7, k + 10);
-            lines.push(atomLine(++serial, "N   ", name, number, n));
-            lines.push(atomLine(++serial, "CA  ", name, number, ca));
-            lines.push(atomLine(++serial, "C   ", name, number, c));
+            lines.push(atomLine(++serial, "N", name, number, n));
+            lines.push(atomLine(++serial, "CA", name, number, ca));
+            lines.push(atomLine(++serial, "C", name, number, c));
             if (k + 20 <= atoms.length && atoms[k + 10] === number + 1) {
-                lines.push(atomLine(++serial, "O   ", name, number,
+                lines.push(atomLine(++serial, "O", name, number,
                                     carbonylOxygen(ca, c, atoms.slice(k + 11, k + 14))));
             }
         }
@@ -573,8 +570,8 @@
             var viewer = state.viewer;
             state.structure = k;
             viewer.removeAllModels();
-            state.model = viewer.addModel(structurePdb(page.structures[k].atoms, residues),
-                                          "pdb");
+            state.model = viewer.addModel(structureCif(page.structures[k].atoms, residues),
+                                          "cif");
             // Hovering is set per atom, so for the atoms of each new model.
             viewer.setHoverable({}, true, function (atom) {
                 hover(atom.resi - 1, "structure");
@@ -596,7 +593,8 @@
             viewer.setHoverDuration(50);
             showStructure(0);
         } else {
-            viewerBox.appendChild(make("p", "mv-muted", "No coordinates to show."));
+            viewerBox.appendChild(make("p", "mv-muted", page.structures.length > 0
+                ? "No 3D viewer." : "No coordinates to show."));
         }
         document.body.dataset.colouring = state.colouring;
         document.body.dataset.ready = "chain";
@@ -664,7 +662,7 @@
             backgroundColor: "white", antialias: true
         });
         state.viewer = viewer;
-        state.model = viewer.addModel(structurePdb(view.atoms, residues), "pdb");
+        state.model = viewer.addModel(structureCif(view.atoms, residues), "cif");
         viewer.setStyle({}, {
             cartoon: {
                 colorfunc: function (atom) {

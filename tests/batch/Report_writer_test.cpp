@@ -112,6 +112,24 @@ TEST(ReportText, BackboneForTheView) {
     EXPECT_EQ(backbone_json(backbone, {false, false, false}), "[]");
 }
 
+TEST(ReportText, BackboneKeepsResiduesPastAPdbNumbersWidth) {
+    const std::size_t n = 10002;
+    const std::vector<double> backbone(9 * n, 1.0);
+    const std::string json = backbone_json(backbone, std::vector<bool>(n, true));
+    EXPECT_NE(json.find(",9999,1,1,1,1,1,1,1,1,1,10000,"), std::string::npos);
+    EXPECT_EQ(json.substr(json.size() - 25), ",10002,1,1,1,1,1,1,1,1,1]");
+}
+
+TEST(ReportText, JsonNumbers) {
+    for (const char* text : {"0", "-0", "12", "1.250", "-0.5", "1e5", "2E-07", "3.5e+2"}) {
+        EXPECT_TRUE(is_json_number(text)) << text;
+    }
+    for (const char* text : {"", "-", "01", ".5", "5.", "+1", "1e", "1e+", "nan", "inf",
+                             "-Infinity", "1 ", " 1", "0x1", "1,2", "1</script>", "\"1\""}) {
+        EXPECT_FALSE(is_json_number(text)) << text;
+    }
+}
+
 TEST_F(Report_folder, PagesGetCleanDistinctNamesAndNamesStayText) {
     Report_writer writer((root_ / "report").string(), "title <i>", "mirvox-batch x");
     ASSERT_TRUE(writer.open());
