@@ -21,7 +21,8 @@ if(NOT MIRVOX_VIEWER)
     set(viewer_note "MIRVOX_VIEWER is OFF")
 elseif(NOT EXISTS ${MIRVOX_REPORT_VIEWER}
        OR NOT "${MIRVOX_REPORT_LOCK_INSTALLED}" STREQUAL "${report_lock_hash}")
-    find_program(NPM_PROGRAM npm)
+    # looked for on PATH only, so that a PATH without it builds without the viewer
+    find_program(NPM_PROGRAM npm NO_CMAKE_SYSTEM_PATH)
     if(NOT NPM_PROGRAM)
         set(viewer_note "npm not found (install Debian's nodejs and npm for it)")
     else()

@@ -748,7 +748,7 @@ def _chain_names(inputs) -> List[str]:
 
 
 def _pair_chains(inputs_a, inputs_b, wanted: Optional[Sequence[str]],
-                 pairs: Optional[Dict[str, str]]) -> List[tuple]:
+                 pairs: Optional[Dict[str, str]], sides: Sequence[str]) -> List[tuple]:
     """The (chain of A, chain of B) compared: `wanted` (A's names) or every chain of the first
     input of A, each with its partner in `pairs` or the chain of B of the same name; without
     pairs, when each side holds one chain, those two."""
@@ -757,9 +757,9 @@ def _pair_chains(inputs_a, inputs_b, wanted: Optional[Sequence[str]],
         for name_a, name_b in pairs.items():
             pair = f"{name_a}:{name_b}"
             if name_a not in names_a:
-                raise Failure(msg_unknown_pair.format(pair=pair, chain=name_a, side="-a"))
+                raise Failure(msg_unknown_pair.format(pair=pair, chain=name_a, side=sides[0]))
             if name_b not in names_b:
-                raise Failure(msg_unknown_pair.format(pair=pair, chain=name_b, side="-b"))
+                raise Failure(msg_unknown_pair.format(pair=pair, chain=name_b, side=sides[1]))
         explicit = dict(pairs)
     elif len(names_a) == 1 and len(names_b) == 1 and (not wanted or names_a[0] in wanted):
         explicit, pairs = {}, {names_a[0]: names_b[0]}
@@ -836,10 +836,11 @@ def _check_same_chain(inputs_a, inputs_b, name_a: str, name_b: str) -> tuple:
 
 def _compare_inputs(inputs_a, inputs_b, chains: Optional[Sequence[str]],
                     pairs: Optional[Dict[str, str]], method: str, q: float,
-                    seed: Optional[int]) -> List[ChainComparison]:
+                    seed: Optional[int], sides: Sequence[str] = ("-a", "-b")
+                    ) -> List[ChainComparison]:
     """Every chain pair and method of the inputs compared; Failure for inputs that do not
-    fit together."""
-    paired = _pair_chains(inputs_a, inputs_b, chains, pairs)
+    fit together (`sides` name the two sides in messages)."""
+    paired = _pair_chains(inputs_a, inputs_b, chains, pairs, sides)
     methods = _select_methods(inputs_a, inputs_b, paired, method)
     items: List[ChainComparison] = []
     for name_a, name_b in paired:
@@ -921,7 +922,8 @@ def compare_chains(a: Sequence, b: Sequence, pairs: Optional[Dict[str, str]] = N
         return out
 
     try:
-        return _compare_inputs(side(a, "a"), side(b, "b"), chains, checked, method, q, seed)
+        return _compare_inputs(side(a, "a"), side(b, "b"), chains, checked, method, q, seed,
+                               ("a", "b"))
     except Failure as failure:
         raise ValueError(str(failure)) from None
 

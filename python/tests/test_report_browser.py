@@ -358,3 +358,34 @@ def test_comparison_page_shows_jsd_in_3d(browser, tmp_path):
     info = browser.find_element("css selector", ".mv-compare-view .mv-info").text
     assert info.startswith("position 1 \u00b7 residue 1 M \u00b7 JSD ") and "changed" in info
     assert console_errors(browser) == []
+
+
+def test_residues_past_9999_are_in_the_3d_view(browser, tmp_path):
+    """A chain of 10,002 residues (a helix): the view's structure holds every one of them,
+    numbered by its place, however far past a PDB residue number's four columns."""
+    import numpy as np
+
+    from mirvox import _core
+    from mirvox.report import standalone_page
+
+    if not _core.report_has_viewer():
+        pytest.skip("built without the viewer library")
+    n = 10002
+    place = np.arange(n)[:, None]
+    # N, CA, C of an ideal helix: 1.5 Å rise and 100 degrees per residue, radius 1.6 to 2.3 Å
+    angle = np.radians(100.0 * place + np.array([-28.0, 0.0, 28.0]))
+    radius = np.array([1.55, 2.3, 1.65])
+    backbone = np.stack([radius * np.cos(angle), radius * np.sin(angle),
+                         1.5 * place + np.array([-0.5, 0.0, 0.5])], axis=-1)
+    residues = [(str(k + 1), "A", "M", 0.1, "M", 10.0, None, None) for k in range(n)]
+    page = _core.report_chain_page("long.pdb", "A", 1, 1, False, False, residues,
+                                   [("model 1", _core.backbone_json(backbone))])
+    (tmp_path / "long.html").write_text(standalone_page(page))
+    open_page(browser, tmp_path / "long.html", "chain")
+    assert console_errors(browser) == []
+    found = browser.execute_script(
+        "const m = mirvoxReport.state.model;"
+        "return [m.selectedAtoms({atom: 'CA'}).length,"
+        f" m.selectedAtoms({{resi: {n}, atom: 'CA'}}).length,"
+        " m.selectedAtoms({resi: 10000, atom: 'N'}).length];")
+    assert found == [n, 1, 1]
