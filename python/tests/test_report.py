@@ -165,6 +165,7 @@ def test_pages_say_when_the_build_has_no_viewer(tmp_path):
         assert "no 3D view" in _core.msg_report_no_viewer
         # the trajectories' pages and their notebook views as well
         pytest.importorskip("MDAnalysis")
+        (tmp_path / "t").mkdir()
         traj = trajectory_report(tmp_path / "t", source)
         assert traj.returncode == 0, traj.stderr
         assert traj.stderr == f"mirvox-traj: {_core.msg_report_no_viewer}\n"
