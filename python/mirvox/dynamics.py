@@ -163,7 +163,7 @@ def min_segment(n_frames: int) -> int:
 
 
 def _states(index: np.ndarray) -> np.ndarray:
-    """int16 copy of an index array: 0-15 for the blocks, -1 for none (given as -1 or 255)."""
+    """int8 copy of an index array: 0-15 for the blocks, -1 for none (given as -1 or 255)."""
     array = np.asarray(index)
     if array.ndim != 2:
         raise ValueError("index must be a 2-D (n_frames, n_residues) array")
@@ -172,8 +172,7 @@ def _states(index: np.ndarray) -> np.ndarray:
     bad = (array < -1) | ((array > 15) & (array != 255))
     if np.any(bad):
         raise ValueError("index holds a value other than 0-15 and -1 or 255 (no block)")
-    states = array.astype(np.int16)
-    states[states == 255] = NO_BLOCK
+    states = np.where(array == 255, NO_BLOCK, array).astype(np.int8)
     return states
 
 
@@ -237,16 +236,27 @@ def windowed_neq(states: np.ndarray, window: int, step: int) -> np.ndarray:
     n, r = states.shape
     starts = windows(n, window, step)
     out = np.empty((starts.size, r))
-    # cumulative counts of each block per residue, a few residues at a time
-    width = max(1, CHUNK // (17 * (n + 1)))
-    for c0 in range(0, r, width):
-        c1 = min(r, c0 + width)
-        x = np.where(states[:, c0:c1] < 0, 16, states[:, c0:c1]).astype(np.int64)
-        onehot = np.zeros((n + 1, c1 - c0, 17), dtype=np.int32)
-        np.put_along_axis(onehot[1:], x[:, :, None], 1, axis=2)
-        np.cumsum(onehot, axis=0, out=onehot)
-        counts = (onehot[starts + window] - onehot[starts]).astype(np.int64)
-        out[:, c0:c1] = neq(counts.reshape(-1, 17)).reshape(starts.size, c1 - c0)
+    # The rows are cut where windows start and end; each window's counts are a difference of
+    # the cumulative counts of the pieces.
+    bounds = np.unique(np.concatenate([starts, starts + window]))
+    piece = np.searchsorted(bounds, np.arange(n), side="right") - 1
+    inside = (piece >= 0) & (piece < bounds.size - 1)
+    rows = np.flatnonzero(inside)
+    piece = piece[rows]
+    first = np.searchsorted(bounds, starts)
+    last = np.searchsorted(bounds, starts + window)
+    n_pieces = bounds.size - 1
+    for c0, c1 in _chunks(n, r):
+        width = c1 - c0
+        x = states[rows, c0:c1].astype(np.int64)
+        x[x < 0] = 16
+        key = (piece[:, None] * width + np.arange(width)) * 17 + x
+        counts = np.zeros((n_pieces + 1, width, 17), dtype=np.int64)
+        counts[1:] = np.bincount(key.ravel(), minlength=n_pieces * width * 17).reshape(
+            n_pieces, width, 17)
+        np.cumsum(counts, axis=0, out=counts)
+        window_counts = counts[last] - counts[first]
+        out[:, c0:c1] = neq(window_counts.reshape(-1, 17)).reshape(starts.size, width)
     return out
 
 
