@@ -475,6 +475,10 @@
             body.appendChild(make("h2", null, "Blocks over time"));
             var dynamicsBox = make("div", "mv-dynamics");
             dynamicsBox.id = "mv-dynamics";
+            // the change pointed at, on a line of its own height so that nothing moves
+            var changeInfo = make("div", "mv-change-info", "Point at a change \u25bc.");
+            changeInfo.id = "mv-change-info";
+            dynamicsBox.appendChild(changeInfo);
             dynamics.forEach(function (entry) {
                 dynamicsBox.appendChild(dynamicsHeatmap(entry));
             });
@@ -488,7 +492,9 @@
                 if (mark.dataset.change !== undefined) {
                     var entry = dynamics[Number(mark.dataset.method)];
                     var change = entry.changes[Number(mark.dataset.change)];
-                    info.textContent = residueText(change[0]) + " \u00b7 " + entry.method +
+                    var r = residues[change[0]];
+                    changeInfo.textContent = "#" + (change[0] + 1) + " " +
+                        (r.label || "(no coordinates)") + " " + r.aa + ": " + entry.method +
                         " change at " + page.shown + " " + change[1] + " (time " + change[2] +
                         "): " + change[3] + " \u2192 " + change[4] + ", q " + change[5];
                 }
