@@ -13,20 +13,20 @@ The change-point test
 ---------------------
 Consecutive frames are correlated: a residue that keeps its block for twenty frames and then
 moves is not changing its distribution. Each residue's blocks are taken as a first-order Markov
-chain (the block of frame t+1 depends on that of frame t), which carries the correlation of
-neighbouring frames. For a stretch of frames and a candidate frame, the likelihood ratio
-compares one chain over the stretch with two, one before the candidate and one from it on
-(twice the log-likelihood difference of the transition counts, blocks visited fewer than
-``RARE_VISITS`` times merged into one state). It is shrunk by a Williams-type small-sample
-factor that grows towards the stretch's ends, and its maximum over the candidates, which leave
-at least ``min_segment`` frames on each side, is referred to the tail of the maximum of a
-standardised chi-square process over that range (the approximation of the maximum of a
-likelihood ratio over a change point, with as many degrees of freedom as the transition
-counts have free parameters). A stretch whose best candidate has a p-value of at most the
-threshold is cut there and both parts are tested again (binary segmentation).
-Benjamini-Hochberg q-values are taken over every stretch tested, all residues together; a
-change is called when its q-value is at most the threshold and the stretches it was found in
-were all cut. Nothing is drawn at random: the same input gives the same output.
+chain of a sticky form: from block i the next frame keeps i with probability s_i, or moves to
+block j with probability g_j. For a stretch of frames and a candidate frame, the likelihood
+ratio compares one such chain over the stretch with two, one before the candidate and one from
+it on (the "stay or move" outcomes per block and the destinations of the moves; blocks visited
+fewer than ``RARE_VISITS`` times merged into one). It is shrunk by a Williams-type
+small-sample factor that grows towards the stretch's ends, and its maximum over the candidates,
+which leave at least ``min_segment`` frames on each side, is referred to the tail of the
+maximum of a standardised chi-square process over that range (the approximation of the maximum
+of a likelihood ratio over a change point, with as many degrees of freedom as the outcomes have
+free parameters). A stretch whose best candidate has a p-value of at most the threshold is cut
+there and both parts are tested again (binary segmentation). Benjamini-Hochberg q-values are
+taken over every stretch tested, all residues together; a change is called when its q-value is
+at most the threshold and the stretches it was found in were all cut. Nothing is drawn at
+random: the same input gives the same output.
 """
 
 from __future__ import annotations
