@@ -215,7 +215,11 @@ std::string chain_page_body(const Report_chain& chain, const std::string& index_
         page += "{\"name\":" + json_string(chain.pictures[k].name.substr(1)) +
                 ",\"file\":" + json_string(chain.pictures[k].name) + "}";
     }
-    page += "]}";
+    page += ']';
+    if (!chain.dynamics.empty()) {
+        page += ",\"dynamics\":" + chain.dynamics;
+    }
+    page += '}';
     std::string elements = "<script type=\"application/json\" id=\"mirvox-data\">";
     elements += chain_data_json(chain);
     elements += "</script>\n<script type=\"application/json\" id=\"mirvox-page\">";

@@ -45,6 +45,9 @@ struct Report_chain {
     std::vector<Report_residue> residues;
     std::vector<Report_structure> structures;
     std::vector<Report_picture> pictures;
+    // Blocks over time (Neq per window and change points, per method) as the JSON the page's
+    // script draws as a heatmap; empty for none.
+    std::string dynamics;
     // The page without its end (chain_page_body), when made beforehand: a worker thread
     // makes it while the writer writes the pages in order.
     std::string body;

@@ -18,6 +18,11 @@ Conditions
     ``compare(a, b, q=0.05, seed=None)``: which positions change their blocks between two
     lists of replicas (``mirvox.compare`` is also the module of the command
     ``mirvox-compare``; calling it calls the function; loaded on first use, with SciPy).
+Time
+    ``dynamics(index, lag=1, window=None, step=None, q=0.05, dt=1.0)``: per residue the
+    transitions between blocks, dwell times, Neq over windows and the frames where the block
+    distribution changes (``mirvox.dynamics`` is also the module of ``mirvox-dynamics``;
+    calling it calls the function; loaded on first use, with SciPy).
 
 Notes for code building on the package (trajectories, clustering)
 -----------------------------------------------------------------
@@ -66,12 +71,13 @@ from mirvox.structure import Chain, ReadError, read
 
 
 def __getattr__(name: str):
-    # The comparison module is loaded on first use: importing it here would load it before
-    # ``python3 -m mirvox.compare`` runs it as the main module.
-    if name == "compare":
+    # The comparison and dynamics modules are loaded on first use: importing them here would
+    # load them before ``python3 -m mirvox.compare`` (or ``mirvox.dynamics``) runs them as the
+    # main module.
+    if name in ("compare", "dynamics"):
         import importlib
 
-        return importlib.import_module("mirvox.compare")
+        return importlib.import_module(f"mirvox.{name}")
     raise AttributeError(f"module 'mirvox' has no attribute '{name}'")
 
 
@@ -86,6 +92,7 @@ __all__ = [
     "block_counts",
     "block_dissimilarity",
     "compare",
+    "dynamics",
     "neq",
     "read",
     "reference_fragments",

@@ -93,6 +93,10 @@ def _parser() -> argparse.ArgumentParser:
                         "medoid (opens from disk, no network needed)")
     parser.add_argument("--chunk", type=int, metavar="N",
                         help="frames read per chunk (default: about 4 MB of coordinates)")
+    parser.add_argument("--dynamics", action="store_true",
+                        help="per residue the transitions, dwell times, Neq over windows and "
+                        "change points, as mirvox-dynamics writes them (with --svg its "
+                        "pictures, with --report a heatmap on each chain page)")
     parser.add_argument("--annotate", metavar="DIR",
                         help="each cluster medoid (or the first frame) as PDB with Neq as "
                         "B-factor, as mmCIF with its blocks, and ChimeraX and PyMOL scripts")
@@ -309,12 +313,13 @@ def _cluster(pb, universe, atoms, prefix: str, k: int,
 
 
 def write_report(pb, writer, label: str, parts: dict, shown: Sequence[Tuple[str, int]],
-                 message: str = "") -> None:
+                 message: str = "", dynamics: Optional[dict] = None) -> None:
     """Adds one page per chain of the selection to the report and writes its index.
 
     ``shown`` names the structures of the 3D view with their rows in the results (the first
     frame, or each cluster's medoid); the blocks and distances are those of the first. Neq is
-    the counts table's, over every frame.
+    the counts table's, over every frame. ``dynamics`` gives per chain name the page's blocks
+    over time (JSON) and its pictures, when asked for.
     """
     import numpy as np
 
@@ -341,11 +346,36 @@ def write_report(pb, writer, label: str, parts: dict, shown: Sequence[Tuple[str,
         for m in pb.methods:
             _, map_svg, logo_svg = parts[(chain.name, m)]
             pictures += [(f".{m.upper()}.map.svg", map_svg), (f".{m.upper()}.logo.svg", logo_svg)]
+        over_time = ""
+        if dynamics is not None:
+            over_time, more = dynamics[chain.name]
+            pictures += more
         writer.add_chain(label, chain.name, int(results.frames[first]), len(results.frames),
-                         True, True, residues, structures, pictures, message)
+                         True, True, residues, structures, pictures, message, over_time)
     n = len(pb.chains)
     if not writer.finish(1, 1, 0, 0, n, 0):
         raise Failure(msg_cannot_write.format(path=writer.failed, reason="write failed"))
+
+
+def _dynamics(pb, prefix: str, svg: bool) -> dict:
+    """Writes mirvox-dynamics's files for the run; returns per chain name the report's blocks
+    over time (JSON) and pictures."""
+    import numpy as np
+
+    from mirvox.dynamics import chain_results, page_json, rounded_times, write_files
+    from mirvox.dynamics_report import by_chain, chain_pictures
+
+    results = pb.results
+    items = []
+    for chain in pb.chains:
+        index = {m.upper(): np.ascontiguousarray(results[f"{m}_index"][:, chain.columns])
+                 for m in pb.methods}
+        items += chain_results(index, chain.name, list(chain.labels), chain.sequence, 1, None,
+                               None, 0.05, np.asarray(results.frames, dtype=np.int64),
+                               rounded_times(results.times))
+    write_files(prefix, items, svg)
+    return {name: (page_json(methods), chain_pictures(methods.values()))
+            for name, methods in by_chain(items).items()}
 
 
 def _annotate(pb, universe, atoms, directory: str, medoid_rows: List[int]) -> None:
@@ -423,6 +453,8 @@ def run(argv: Optional[Sequence[str]] = None) -> int:
     write_outputs(pb, args.output, per_frame, label, args.svg, args.npz, parts)
     print(msg_done.format(frames=len(pb.results.frames), chains=len(pb.chains),
                           residues=pb.n_residues), flush=True)
+    over_time = _dynamics(pb, args.output, args.svg) if args.dynamics and damage is None \
+        else None
     medoid_rows: List[int] = []
     if args.cluster is not None and len(pb.results.frames) > 0:
         for line in _cluster(pb, universe, atoms, args.output, args.cluster, medoid_rows):
@@ -434,7 +466,7 @@ def run(argv: Optional[Sequence[str]] = None) -> int:
         shown = [(f"cluster {n}: medoid frame {int(pb.results.frames[row])}", row)
                  for n, row in enumerate(medoid_rows, start=1)]
     if writer is not None and shown:
-        write_report(pb, writer, label, parts, shown)
+        write_report(pb, writer, label, parts, shown, dynamics=over_time)
     elif writer is not None:
         # no frame was read (a trajectory damaged at its start): an index saying so
         writer.add_row(label, "", 0, "failed", msg_no_frames)

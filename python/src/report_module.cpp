@@ -212,18 +212,20 @@ void add_report_bindings(py::module_& m) {
                int model_count, bool ensemble, bool trajectory, const py::iterable& residues,
                const std::vector<std::pair<std::string, std::string>>& structures,
                const std::vector<std::pair<std::string, std::string>>& pictures,
-               const std::string& message) {
-                writer.add_chain(make_chain(file, chain, model, model_count, ensemble, trajectory,
-                                            residues, structures, pictures),
-                                 message);
+               const std::string& message, const std::string& dynamics) {
+                Report_chain page = make_chain(file, chain, model, model_count, ensemble,
+                                               trajectory, residues, structures, pictures);
+                page.dynamics = dynamics;
+                writer.add_chain(page, message);
             },
             py::arg("file"), py::arg("chain"), py::arg("model"), py::arg("model_count"),
             py::arg("ensemble"), py::arg("trajectory"), py::arg("residues"), py::arg("structures"),
-            py::arg("pictures"), py::arg("message") = "",
+            py::arg("pictures"), py::arg("message") = "", py::arg("dynamics") = "",
             "add_chain(file, chain, model, model_count, ensemble, trajectory, residues,\n"
-            "          structures, pictures, message='')\n\n"
+            "          structures, pictures, message='', dynamics='')\n\n"
             "Writes one chain page (see report_chain_page) and its pictures (name after the\n"
-            "page's stem, e.g. '.RMSD.map.svg'; SVG text) and adds its index row.")
+            "page's stem, e.g. '.RMSD.map.svg'; SVG text) and adds its index row. dynamics:\n"
+            "the JSON of the blocks over time that the page draws as a heatmap, '' for none.")
         .def("add_row", &Report_writer::add_row, py::arg("file"), py::arg("chain"),
              py::arg("models"), py::arg("status"), py::arg("message"),
              "add_row(file, chain, models, status, message)\n\nAn index row without a page.")

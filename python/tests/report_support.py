@@ -56,3 +56,31 @@ def trajectory_report(folder, topology, *options):
          str(folder / "t"), "--report", str(folder / "report"), *options],
         capture_output=True, text=True,
     )
+
+
+def model_walk_trajectory(folder, models, frames_each=40, noise=0.08, seed=7):
+    """A trajectory that stays near each model of a multi-model PDB file in turn, frames_each
+    frames apiece with Gaussian noise (Å per coordinate), 10 ps apart: top.pdb and traj.xtc in
+    folder, returned as paths. Residues whose blocks differ between the models change where
+    the trajectory moves on."""
+    import warnings
+
+    import numpy as np
+
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        import MDAnalysis as mda
+
+        universe = mda.Universe(str(models))
+        protein = universe.select_atoms("protein")
+        folder = Path(folder)
+        protein.write(str(folder / "top.pdb"))
+        positions = [protein.positions.copy() for _ in universe.trajectory]
+        rng = np.random.default_rng(seed)
+        with mda.Writer(str(folder / "traj.xtc"), protein.n_atoms) as writer:
+            for frame in range(frames_each * len(positions)):
+                start = positions[frame // frames_each]
+                protein.positions = start + rng.normal(0.0, noise, start.shape)
+                universe.trajectory.ts.time = 10.0 * frame
+                writer.write(protein)
+    return folder / "top.pdb", folder / "traj.xtc"

@@ -16,7 +16,8 @@ from pathlib import Path
 import pytest
 
 from conftest import BATCH, SHARED_DIR, need
-from report_support import chain_pages, embedded, fasta_records, table_rows, trajectory_report
+from report_support import (chain_pages, embedded, fasta_records, model_walk_trajectory,
+                            table_rows, trajectory_report)
 
 CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
 CHROMEDRIVER = shutil.which("chromedriver") or "/usr/bin/chromedriver"
@@ -389,3 +390,43 @@ def test_residues_past_9999_are_in_the_3d_view(browser, tmp_path):
         f" m.selectedAtoms({{resi: {n}, atom: 'CA'}}).length,"
         " m.selectedAtoms({resi: 10000, atom: 'N'}).length];")
     assert found == [n, 1, 1]
+
+
+def test_trajectory_page_draws_the_blocks_over_time(browser, tmp_path):
+    pytest.importorskip("MDAnalysis")
+    models = SHARED_DIR / "pdb" / "2lfu.pdb"
+    if not models.exists():
+        pytest.skip("the real PDB files of ../shared/pdb are missing")
+    topology, trajectory = model_walk_trajectory(tmp_path, models, frames_each=30)
+    run = trajectory_report(tmp_path, topology, "-f", str(trajectory), "--dynamics")
+    assert run.returncode == 0, run.stderr
+    (page, data), = chain_pages(tmp_path / "report").values()
+    methods = embedded(page)["mirvox-page"]["dynamics"]["methods"]
+    open_page(browser, page, "chain")
+    assert console_errors(browser) == []
+    assert only_local_resources(browser)
+    residues = len(data["residues"])
+    for entry in methods:
+        selector = f"#mv-dynamics svg[data-method={entry['method']}]"
+        cells = browser.execute_script(
+            f"return document.querySelectorAll('{selector} rect[data-i]').length")
+        assert cells == len(entry["neq"]) * residues
+        marks = browser.find_elements("css selector", f"{selector} .mv-change")
+        assert len(marks) == len(entry["changes"]) > 0
+    heatmap = browser.find_element("id", "mv-dynamics")
+    assert painted_share(picture(heatmap.screenshot_as_png)) > 0.2
+    heatmap.screenshot(str(ARTEFACTS / "report-dynamics-heatmap.png"))
+    # pointing at a change highlights its residue in the tracks and names the change
+    from selenium.webdriver.common.action_chains import ActionChains
+
+    change = methods[0]["changes"][0]
+    mark = browser.find_elements("css selector", "#mv-dynamics .mv-change")[0]
+    browser.execute_script("arguments[0].scrollIntoView({block: 'center'})", mark)
+    ActionChains(browser).move_to_element(mark).perform()
+    wait_for(browser, f"return mirvoxReport.state.hovered === {int(change[0])}")
+    highlighted = browser.execute_script(
+        "return Array.from(document.querySelectorAll('.mv-blocks .mv-cell.mv-hover'),"
+        " c => Number(c.dataset.i))")
+    assert highlighted == [int(change[0])] * 2
+    assert f"change at frame {change[1]}" in browser.find_element("id", "mv-change-info").text
+    assert console_errors(browser) == []
