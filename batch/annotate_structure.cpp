@@ -17,17 +17,23 @@
 #include <gemmi/to_mmcif.hpp>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
+#include "batch/Structure_records.h"
 #include "batch/colouring_scripts.h"
+#include "foundation/Chain_store/pdb_records.h"
 
 namespace {
 
 constexpr char msg_not_ascii[] = "byte outside ASCII in line ";
 constexpr char msg_not_read[] = "PDB records not read: ";
 constexpr char msg_bad_number[] = "residue number (cols 23-26) not a number in line ";
+constexpr char msg_too_many_models[] = "more than 9999 models";
+constexpr char msg_no_residue_found[] = "no assigned residue found among the atoms read";
 constexpr char blank_chain_name[] = "_";
 constexpr char no_value[] = "?";
 constexpr char loop_prefix[] = "_mirvox_block.";
@@ -85,6 +91,90 @@ bool encode_residue_number(std::string& line) {
     }
     line.replace(number_column, number_width, columns);
     return true;
+}
+
+// Each coordinate record goes in with the count of its record as serial number (cols 7-11),
+// in hybrid-36 from 100000 on ("A0000" being 100000), the way the batch's reader identifies
+// the records it hands on.
+constexpr std::size_t serial_column = 6;  // 0-based start of cols 7-11
+constexpr std::size_t serial_width = 5;
+constexpr int hybrid36_first_serial = 100000;
+constexpr long hybrid36_serial_base = 16796160;  // "A0000" read in base 36
+
+void encode_serial(std::string& line, int record) {
+    if (line.size() < serial_column + serial_width + 1) {
+        return;  // too short for gemmi, which refuses it
+    }
+    std::string columns;
+    if (record < hybrid36_first_serial) {
+        columns = std::to_string(record);
+        columns.insert(0, serial_width - columns.size(), ' ');
+    } else {
+        constexpr char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        long rest = record - hybrid36_first_serial + hybrid36_serial_base;
+        columns.assign(serial_width, '0');
+        for (std::size_t k = serial_width; k-- > 0; rest /= 36) {
+            columns[k] = digits[rest % 36];
+        }
+    }
+    line.replace(serial_column, serial_width, columns);
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Blanks what gemmi would misread of cols 73-80 (line with its '\n'): all of them when they
+// hold a legacy entry code and line number, cols 79-80 when they hold no charge it reads.
+void blank_misread_columns(std::string& line) {
+    const std::size_t length = line.size() - (line.empty() || line.back() != '\n' ? 0 : 1);
+    const std::string_view content(line.data(), length);
+    const auto blank = [&](std::size_t first, std::size_t end) {
+        for (std::size_t k = first; k < end && k < length; ++k) {
+            line[k] = ' ';
+        }
+    };
+    if (has_legacy_line_number(content)) {
+        blank(72, 80);  // cols 73-80
+        return;
+    }
+    // cols 79-80: a digit and a sign in either order, or blanks
+    char digit = length > 78 ? line[78] : ' ';
+    char sign = length > 79 ? line[79] : ' ';
+    if (is_digit(sign)) {
+        std::swap(digit, sign);
+    }
+    if (is_digit(digit) && sign != '+' && sign != '-' && sign != ' ') {
+        blank(78, 80);
+    }
+}
+
+// In a model whose chain names are all blank and whose residues have segment identifiers, a
+// chain per run of residues of one segment, named by it: the chains the batch reads.
+void name_chains_by_segment(gemmi::Structure& structure) {
+    for (gemmi::Model& model : structure.models) {
+        bool all_blank = true;
+        bool any_segment = false;
+        for (const gemmi::Chain& chain : model.chains) {
+            all_blank = all_blank && chain.name.find_first_not_of(' ') == std::string::npos;
+            for (const gemmi::Residue& residue : chain.residues) {
+                any_segment = any_segment || !residue.segment.empty();
+            }
+        }
+        if (!all_blank || !any_segment) {
+            continue;
+        }
+        std::vector<gemmi::Chain> chains;
+        for (gemmi::Chain& chain : model.chains) {
+            bool first = true;
+            for (gemmi::Residue& residue : chain.residues) {
+                if (first || chains.back().name != residue.segment) {
+                    chains.emplace_back(residue.segment);
+                    first = false;
+                }
+                chains.back().residues.push_back(std::move(residue));
+            }
+        }
+        model.chains = std::move(chains);
+    }
 }
 
 void decode_residue_numbers(gemmi::Structure& structure) {
@@ -169,12 +259,15 @@ struct Row_labels {
     std::string comp;
 };
 
-// The structure's residues by model name, shown chain name and residue number with insertion
-// code; the first polymer residue of a number wins over any other.
+// The structure's residues by the serial numbers of their atoms (the records they were read
+// from), and the first polymer residue of each chain by model name and shown chain name.
 class Residue_index {
   public:
     explicit Residue_index(const gemmi::Structure& structure) : structure_(structure) {
         int serial = 0;  // _atom_site.id as gemmi's writer numbers the atoms
+        // residues per model, author chain, number and insertion code
+        std::map<std::tuple<std::string, std::string, int, char>, int> labels;
+        std::vector<std::tuple<std::string, std::string, int, char>> label_of_site;
         for (const gemmi::Model& model : structure.models) {
             for (const gemmi::Chain& chain : model.chains) {
                 const std::string name = shown_name(chain.name);
@@ -186,15 +279,16 @@ class Residue_index {
                     Site site{&chain, &residue, serial + 1,
                               serial + static_cast<int>(residue.atoms.size())};
                     serial = site.last_serial;
-                    if (!residue.seqid.num) {
-                        continue;
+                    for (const gemmi::Atom& atom : residue.atoms) {
+                        site_of_record_.emplace(atom.serial, sites_.size());
                     }
-                    const Key key{model.name, name, *residue.seqid.num, residue.seqid.icode};
-                    auto found = sites_.find(key);
-                    if (found == sites_.end() || (polymer && found->second.residue->entity_type !=
-                                                                 gemmi::EntityType::Polymer)) {
-                        sites_[key] = site;
-                    }
+                    const auto label =
+                        std::make_tuple(model.name, name,
+                                        residue.seqid.num.has_value() ? residue.seqid.num.value : 0,
+                                        residue.seqid.num.has_value() ? residue.seqid.icode : '\0');
+                    ++labels[label];
+                    label_of_site.push_back(label);
+                    sites_.push_back(site);
                     Chain_key chain_key{model.name, name};
                     if (polymer && polymers_.count(chain_key) == 0) {
                         polymers_[chain_key] = site;
@@ -202,17 +296,18 @@ class Residue_index {
                 }
             }
         }
+        for (std::size_t k = 0; k < sites_.size(); ++k) {
+            sites_[k].shared_label = labels[label_of_site[k]] > 1;
+        }
     }
 
     // The residue of a row and its atoms' serial numbers; residue is null when not found.
     Residue_site find(const Block_row& row) const {
-        int number = 0;
-        char code = ' ';
-        if (row.number.empty() || !parse_number(row.number, number, code)) {
+        if (row.record == 0) {
             return Residue_site{};
         }
-        const auto found = sites_.find(Key{std::to_string(row.model), row.chain, number, code});
-        return found == sites_.end() ? Residue_site{} : found->second;
+        const auto found = site_of_record_.find(row.record);
+        return found == site_of_record_.end() ? Residue_site{} : sites_[found->second];
     }
 
     // auth_asym_id, label_asym_id and label_comp_id of a row: of its residue, or for a residue
@@ -242,11 +337,11 @@ class Residue_index {
     }
 
   private:
-    using Key = std::tuple<std::string, std::string, int, char>;
     using Chain_key = std::pair<std::string, std::string>;
     using Site = Residue_site;
     const gemmi::Structure& structure_;
-    std::map<Key, Site> sites_;
+    std::vector<Site> sites_;
+    std::unordered_map<int, std::size_t> site_of_record_;  // atom serial -> its residue's site
     std::map<Chain_key, Site> polymers_;  // the first polymer residue of each chain
 };
 
@@ -374,10 +469,16 @@ std::string read_pdb_structure(const std::string& text, const std::string& name,
     std::string kept;
     kept.reserve(text.size());
     std::size_t line_number = 0;
+    int record = 0;                  // coordinate records so far
+    std::vector<int> model_numbers;  // of the MODEL records, in order
+    Model_numbering numbering;
+    constexpr std::size_t most_models = 9999;  // ordinals gemmi reads from cols 11-14
     for (std::size_t at = 0; at < text.size();) {
         std::size_t end = text.find('\n', at);
         end = end == std::string::npos ? text.size() : end + 1;
         const std::string_view line(text.data() + at, end - at);
+        const bool is_coordinate_record = is_atom_record(line);
+        record += is_coordinate_record ? 1 : 0;
         ++line_number;
         at = end;
         if (!is_record_read(line)) {
@@ -388,16 +489,38 @@ std::string read_pdb_structure(const std::string& text, const std::string& name,
                 return msg_not_ascii + std::to_string(line_number);
             }
         }
-        std::string record(line);
-        if ((record.rfind("ATOM  ", 0) == 0 || record.rfind("HETATM", 0) == 0) &&
-            !encode_residue_number(record)) {
-            return msg_bad_number + std::to_string(line_number);
+        std::string kept_line(line);
+        if (kept_line.rfind("MODEL ", 0) == 0) {
+            // gemmi numbers the model by its ordinal, renamed after reading
+            model_numbers.push_back(numbering.next_of_record(line));
+            if (model_numbers.size() > most_models) {
+                return msg_too_many_models;
+            }
+            std::string ordinal = std::to_string(model_numbers.size());
+            kept_line = "MODEL     " + std::string(4 - ordinal.size(), ' ') + ordinal + "\n";
+        } else if (is_coordinate_record) {
+            if (!encode_residue_number(kept_line)) {
+                return msg_bad_number + std::to_string(line_number);
+            }
+            encode_serial(kept_line, record);
+            blank_misread_columns(kept_line);
         }
-        kept += record;
+        kept += kept_line;
     }
     try {
         structure = gemmi::read_pdb_string(kept, name);
+        for (std::size_t k = 0; k < model_numbers.size(); ++k) {
+            if (gemmi::Model* model = structure.find_model(std::to_string(k + 1))) {
+                model->name = "#" + std::to_string(model_numbers[k]);
+            }
+        }
+        for (gemmi::Model& model : structure.models) {
+            if (!model.name.empty() && model.name.front() == '#') {
+                model.name.erase(0, 1);
+            }
+        }
         decode_residue_numbers(structure);
+        name_chains_by_segment(structure);
         gemmi::setup_entities(structure);
         assign_sequence_numbers(structure);
     } catch (const std::exception& e) {
@@ -414,10 +537,28 @@ Annotation_texts annotate_structure(const gemmi::Structure& structure,
     std::vector<Row_labels> labels;
     sites.reserve(rows.size());
     labels.reserve(rows.size());
-    for (const Block_row& row : rows) {
+    std::vector<Block_row> named_rows = rows;
+    bool any_record = false;
+    bool any_found = false;
+    for (Block_row& row : named_rows) {
         sites.push_back(index.find(row));
+        const Residue_site& site = sites.back();
+        any_record = any_record || row.record != 0;
+        any_found = any_found || site.residue != nullptr;
+        if (site.residue != nullptr && row.chain.empty()) {
+            row.chain = shown_name(site.chain->name);
+        }
+        if (site.residue != nullptr && row.number.empty() && site.residue->seqid.num) {
+            row.number = std::to_string(*site.residue->seqid.num);
+            if (site.residue->seqid.icode != ' ') {
+                row.number += site.residue->seqid.icode;
+            }
+        }
         labels.emplace_back();
-        index.label_of(row, sites.back(), labels.back());
+        index.label_of(row, site, labels.back());
+    }
+    if (any_record && !any_found) {
+        throw std::runtime_error(msg_no_residue_found);
     }
 
     // The atoms with their entities, sequences and models; no unit cell or symmetry (the
@@ -433,13 +574,13 @@ Annotation_texts annotate_structure(const gemmi::Structure& structure,
     quote_loose_values(document, stem);
     gemmi::cif::Block& block = document.blocks.front();
     block.items.emplace_back(gemmi::cif::LoopArg{});
-    block.items.back().loop = block_loop(rows, labels, with_neq);
+    block.items.back().loop = block_loop(named_rows, labels, with_neq);
 
     Annotation_texts texts;
     std::ostringstream mmcif;
     gemmi::cif::write_cif_to_stream(mmcif, document, gemmi::cif::Style::Simple);
     texts.mmcif = mmcif.str();
-    const std::vector<Coloured_residue> coloured = coloured_residues(rows, sites);
+    const std::vector<Coloured_residue> coloured = coloured_residues(named_rows, sites);
     texts.chimerax = chimerax_script(stem, coloured);
     texts.pymol = pymol_script(stem, coloured);
     return texts;
