@@ -30,8 +30,6 @@ constexpr char msg_not_fount_glued[] = "not fount";  // kept: no blank after the
 constexpr char msg_seqres_contradiction[] = "Sequence by SEQRES contradict given by ATOM pull";
 constexpr char msg_wrong_aminoacids[] = "Wrong aminoacids found  ";  // two trailing blanks
 constexpr char msg_non_standard[] = "Wrong or non-standard aminoacids found  ";
-constexpr char msg_no_residue[] = "No residue with N, CA and C records in chain '";
-constexpr char msg_no_residue_end[] = "'";
 
 constexpr int fragment_length = 5;   // residues per Protein Block
 constexpr int fragment_number = 16;  // Protein Blocks A..P
@@ -79,14 +77,6 @@ void rmsd_assignment(const std::string& pdb_file_name, char chain_ID, std::strin
         log_stream << msg_wrong_aminoacids << std::endl;
         assignment << msg_wrong_aminoacids << std::endl;
         std::cout << msg_non_standard << std::endl;
-    }
-    // N records were read, yet no residue came out whole: nothing to assign. (A chain without
-    // any N record keeps its empty reports, with the backbone message in the log.)
-    if (residue_set->is_backbone_atoms_found() && residue_set->get_valid_residue_number() == 0) {
-        std::cout << msg_no_residue << chain_ID << msg_no_residue_end << std::endl;
-        log_stream << msg_no_residue << chain_ID << msg_no_residue_end << std::endl;
-        assignment << msg_no_residue << chain_ID << msg_no_residue_end << std::endl;
-        exit(255);
     }
 
     residue_set->save_as_binary();

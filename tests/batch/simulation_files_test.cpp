@@ -59,7 +59,7 @@ std::string with_residue_name(std::string line, const char* from, const char* to
 }
 
 std::string shifted(std::string line) {
-    char x[9];
+    char x[32];
     std::snprintf(x, sizeof x, "%8.3f", std::stod(line.substr(30, 8)) + shift);
     return line.replace(30, 8, x);
 }
@@ -168,7 +168,7 @@ TEST(SimulationFiles, VariantsAssignTheStandardResiduesAndAnnotateThem) {
         {"legacy line numbers",
          mapped(standard,
                 [&](const std::string& l) {
-                    char number[5];
+                    char number[12];
                     std::snprintf(number, sizeof number, "%4d", ++line_number % 10000);
                     return with_segment(l, std::string("1UBI") + number);
                 }),
@@ -202,7 +202,7 @@ TEST(SimulationFiles, VariantsAssignTheStandardResiduesAndAnnotateThem) {
         // number, is the one assigned: its CA where the variant put that residue's CA.
         const std::string cif = read_file(folder / "ann" / "in.cif");
         const gemmi::cif::Document document = parse_cif_document(cif, "in.cif");
-        const gemmi::Structure written = gemmi::make_structure(document);
+        gemmi::Structure written = gemmi::make_structure(document);
         gemmi::cif::Table loop =
             const_cast<gemmi::cif::Block&>(document.blocks.at(0))
                 .find("_mirvox_block.", {"model", "label_asym_id", "auth_asym_id", "auth_seq_id"});
@@ -213,7 +213,7 @@ TEST(SimulationFiles, VariantsAssignTheStandardResiduesAndAnnotateThem) {
             SCOPED_TRACE("loop row " + std::to_string(r + 1));
             EXPECT_EQ(row[0], chain.model);
             EXPECT_EQ(gemmi::cif::as_string(row[2]), chain.chain);
-            const gemmi::Model* model = written.find_model(row[0]);
+            gemmi::Model* model = written.find_model(row[0]);
             ASSERT_NE(model, nullptr);
             const gemmi::Atom* CA = nullptr;
             int found = 0;
