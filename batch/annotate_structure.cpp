@@ -16,6 +16,7 @@
 #include <gemmi/to_cif.hpp>
 #include <gemmi/to_mmcif.hpp>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -148,7 +149,10 @@ void blank_misread_columns(std::string& line) {
 }
 
 // In a model whose chain names are all blank and whose residues have segment identifiers, a
-// chain per run of residues of one segment, named by it: the chains the batch reads.
+// chain per run of residues of one segment, named by it: the chains the batch reads. The
+// entity types gemmi's reader gave at TER records held for the blank chain as a whole (all
+// residues after the first TER as ligands), so each segment's are found again as for a chain
+// without TER records.
 void name_chains_by_segment(gemmi::Structure& structure) {
     for (gemmi::Model& model : structure.models) {
         bool all_blank = true;
@@ -170,10 +174,167 @@ void name_chains_by_segment(gemmi::Structure& structure) {
                     chains.emplace_back(residue.segment);
                     first = false;
                 }
+                residue.entity_type = gemmi::EntityType::Unknown;
+                residue.subchain.clear();
                 chains.back().residues.push_back(std::move(residue));
             }
         }
         model.chains = std::move(chains);
+    }
+}
+
+// A chain whose residues were read again in record order: the parts it is split into (none
+// when no residue of it took records that other residues' records stand between).
+//
+// gemmi's PDB reader puts every record of a residue number, insertion code, name and segment
+// met earlier in the same chain into the residue first read with them: a topology without
+// chain identifiers that numbers two chains alike (GROMACS, MDAnalysis's chain X) comes out as
+// one residue for the two. As the format implies, a residue's records are consecutive: a run
+// of records of one number, insertion code and segment holds one residue per name in it
+// (alternate residues at one number), and a chain is split before each run whose number was
+// met earlier in its part, so that no two residues of a part share number and name.
+std::vector<gemmi::Chain> parts_in_record_order(const gemmi::Chain& chain) {
+    struct Placed {
+        int serial;  // the atom's record (the serial numbers are the records' counts)
+        std::size_t residue;
+        std::size_t atom;
+    };
+    std::vector<Placed> order;
+    for (std::size_t r = 0; r < chain.residues.size(); ++r) {
+        for (std::size_t a = 0; a < chain.residues[r].atoms.size(); ++a) {
+            order.push_back({chain.residues[r].atoms[a].serial, r, a});
+        }
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Placed& a, const Placed& b) { return a.serial < b.serial; });
+
+    const auto run_of = [&](std::size_t residue) {
+        const gemmi::Residue& r = chain.residues[residue];
+        return std::make_tuple(r.seqid.num.has_value(), r.seqid.num.value, r.seqid.icode,
+                               r.segment);
+    };
+    using Run = decltype(run_of(0));
+    const auto starts_run = [&](std::size_t k) {
+        return k == 0 || run_of(order[k].residue) != run_of(order[k - 1].residue);
+    };
+    // Whether a residue has records in more than one run (within a run, the records of
+    // alternate residues may interleave).
+    constexpr std::size_t no_run = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> last_run(chain.residues.size(), no_run);
+    std::size_t run = 0;
+    bool merged = false;
+    for (std::size_t k = 0; k < order.size() && !merged; ++k) {
+        run += starts_run(k) ? 1 : 0;
+        std::size_t& last = last_run[order[k].residue];
+        merged = last != no_run && last != run;
+        last = run;
+    }
+    if (!merged) {
+        return {};
+    }
+
+    std::vector<gemmi::Chain> parts(1, gemmi::Chain(chain.name));
+    std::set<Run> runs_in_part;
+    std::map<std::size_t, std::size_t> residue_in_run;  // read residue -> part's residue
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::size_t from = order[k].residue;
+        if (starts_run(k)) {
+            if (!runs_in_part.insert(run_of(from)).second) {
+                parts.emplace_back(chain.name);
+                runs_in_part = {run_of(from)};
+            }
+            residue_in_run.clear();
+        }
+        gemmi::Chain& part = parts.back();
+        const auto placed = residue_in_run.try_emplace(from, part.residues.size());
+        if (placed.second) {
+            // read again: the entity type the reader gave the merged residue is no longer
+            // known to hold, so it is found again as for a chain without TER records
+            gemmi::Residue residue = chain.residues[from];
+            residue.atoms.clear();
+            residue.entity_type = gemmi::EntityType::Unknown;
+            residue.subchain.clear();
+            part.residues.push_back(std::move(residue));
+        }
+        part.residues[placed.first->second].atoms.push_back(
+            chain.residues[from].atoms[order[k].atom]);
+    }
+    return parts;
+}
+
+// The chains of each model with every chain whose records gemmi merged split as
+// parts_in_record_order splits it. Returns, per model, the indices of the parts after the
+// first of each chain split.
+std::vector<std::vector<std::size_t>> split_merged_chains(gemmi::Structure& structure) {
+    std::vector<std::vector<std::size_t>> later_parts(structure.models.size());
+    for (std::size_t m = 0; m < structure.models.size(); ++m) {
+        gemmi::Model& model = structure.models[m];
+        std::vector<std::vector<gemmi::Chain>> parts_of_chain;
+        bool any_split = false;
+        for (const gemmi::Chain& chain : model.chains) {
+            parts_of_chain.push_back(parts_in_record_order(chain));
+            any_split = any_split || !parts_of_chain.back().empty();
+        }
+        if (!any_split) {
+            continue;
+        }
+        std::vector<gemmi::Chain> chains;
+        for (std::size_t c = 0; c < model.chains.size(); ++c) {
+            std::vector<gemmi::Chain>& parts = parts_of_chain[c];
+            if (parts.empty()) {
+                chains.push_back(std::move(model.chains[c]));
+                continue;
+            }
+            for (std::size_t p = 0; p < parts.size(); ++p) {
+                if (p > 0) {
+                    later_parts[m].push_back(chains.size());
+                }
+                chains.push_back(std::move(parts[p]));
+            }
+        }
+        model.chains = std::move(chains);
+    }
+    return later_parts;
+}
+
+// gemmi names the subchains of a chain by its name alone, so a part split off a chain is
+// named like the part before it. Each of its subchains takes the name with ".2" (".3", ...)
+// after it, the first such name no other subchain of the model has, and joins its entity.
+void rename_later_parts(gemmi::Structure& structure,
+                        const std::vector<std::vector<std::size_t>>& later_parts) {
+    for (std::size_t m = 0; m < structure.models.size(); ++m) {
+        if (later_parts[m].empty()) {
+            continue;
+        }
+        gemmi::Model& model = structure.models[m];
+        std::set<std::string> taken;
+        for (const gemmi::Chain& chain : model.chains) {
+            for (const gemmi::Residue& residue : chain.residues) {
+                taken.insert(residue.subchain);
+            }
+        }
+        for (const std::size_t index : later_parts[m]) {
+            gemmi::Chain& part = model.chains[index];
+            std::map<std::string, std::string> renamed;
+            for (gemmi::Residue& residue : part.residues) {
+                auto found = renamed.find(residue.subchain);
+                if (found == renamed.end()) {
+                    std::string name;
+                    for (int k = 2; name.empty() || taken.count(name) != 0; ++k) {
+                        name = residue.subchain + "." + std::to_string(k);
+                    }
+                    taken.insert(name);
+                    for (gemmi::Entity& entity : structure.entities) {
+                        if (std::find(entity.subchains.begin(), entity.subchains.end(),
+                                      residue.subchain) != entity.subchains.end()) {
+                            entity.subchains.push_back(name);
+                        }
+                    }
+                    found = renamed.emplace(residue.subchain, name).first;
+                }
+                residue.subchain = found->second;
+            }
+        }
     }
 }
 
@@ -521,7 +682,9 @@ std::string read_pdb_structure(const std::string& text, const std::string& name,
         }
         decode_residue_numbers(structure);
         name_chains_by_segment(structure);
+        const auto later_parts = split_merged_chains(structure);
         gemmi::setup_entities(structure);
+        rename_later_parts(structure, later_parts);
         assign_sequence_numbers(structure);
     } catch (const std::exception& e) {
         return msg_not_read + std::string(e.what());

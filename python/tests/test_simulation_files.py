@@ -48,9 +48,6 @@ def test_charmm_file_reads_as_the_standard_one(tmp_path):
     assert list(read_structure(str(charmm))) == ["PROA"]
 
 
-@pytest.mark.xfail(strict=True, reason="gemmi's PDB reader merges the records of a residue "
-                   "number met again in the same chain (both chains are X), so the written "
-                   "structure itself holds one residue for the two")
 def test_gro_topology_of_two_alike_chains_is_annotated_on_each_residue(tmp_path):
     mda = pytest.importorskip("MDAnalysis")
     mmcif = pytest.importorskip("Bio.PDB.MMCIF2Dict")

@@ -129,6 +129,7 @@ TEST(SimulationFiles, VariantsAssignTheStandardResiduesAndAnnotateThem) {
     }
     const std::vector<std::string> standard = standard_records(read_file(shared_pdb / "1ubi.pdb"));
     const auto to_A = [](const std::string& l) { return with_chain(l, 'A'); };
+    const auto blank_chain = [](const std::string& l) { return with_chain(l, ' '); };
     const auto charmm = [](const std::string& segment) {
         return [segment](const std::string& l) {
             return with_segment(with_residue_name(left_justified(with_chain(l, ' ')), "HIS", "HSD"),
@@ -152,6 +153,11 @@ TEST(SimulationFiles, VariantsAssignTheStandardResiduesAndAnnotateThem) {
          joined(mapped(standard, charmm("PROA")),
                 mapped(mapped(standard, shifted), charmm("PROB"))),
          {{"1", "PROA", false}, {"1", "PROB", true}}},
+        // two chains numbered alike in one blank chain column: the batch reads one chain, the
+        // later records standing for each number, and annotates those records' residues
+        {"one blank chain numbered twice",
+         joined(mapped(standard, blank_chain), mapped(mapped(standard, shifted), blank_chain)),
+         {{"1", "_", true}}},
         {"AMBER histidine",
          mapped(standard, [](const std::string& l) { return with_residue_name(l, "HIS", "HIE"); }),
          {{"1", "A", false}}},
@@ -198,40 +204,37 @@ TEST(SimulationFiles, VariantsAssignTheStandardResiduesAndAnnotateThem) {
             EXPECT_EQ(rows.at({chain.model, chain.chain}), standard_rows);
         }
 
-        // Each loop row's residue, found in the written file by model, label_asym_id and
-        // number, is the one assigned: its CA where the variant put that residue's CA.
+        // Each loop row's residue, found in the written file's atoms by model, label_asym_id
+        // and number, is the one assigned: its CA where the variant put that residue's CA.
+        // (label_asym_id tells apart the residues of one author chain numbered twice, which
+        // gemmi's structure reader would merge.)
         const std::string cif = read_file(folder / "ann" / "in.cif");
         const gemmi::cif::Document document = parse_cif_document(cif, "in.cif");
-        gemmi::Structure written = gemmi::make_structure(document);
+        gemmi::cif::Block& block = const_cast<gemmi::cif::Block&>(document.blocks.at(0));
+        std::map<std::vector<std::string>, std::vector<gemmi::Position>> CAs_written;
+        for (const auto atom :
+             block.find("_atom_site.", {"pdbx_PDB_model_num", "label_asym_id", "auth_seq_id",
+                                        "label_atom_id", "Cartn_x", "Cartn_y", "Cartn_z"})) {
+            if (gemmi::cif::as_string(atom[3]) == "CA") {
+                CAs_written[{atom[0], gemmi::cif::as_string(atom[1]), atom[2]}].emplace_back(
+                    std::stod(atom[4]), std::stod(atom[5]), std::stod(atom[6]));
+            }
+        }
         gemmi::cif::Table loop =
-            const_cast<gemmi::cif::Block&>(document.blocks.at(0))
-                .find("_mirvox_block.", {"model", "label_asym_id", "auth_asym_id", "auth_seq_id"});
+            block.find("_mirvox_block.", {"model", "label_asym_id", "auth_asym_id", "auth_seq_id"});
         ASSERT_EQ(loop.length(), c.chains.size() * standard_rows.size());
         for (std::size_t r = 0; r < loop.length(); ++r) {
             const auto row = loop[static_cast<int>(r)];
             const Expected_chain& chain = c.chains[r / standard_rows.size()];
             SCOPED_TRACE("loop row " + std::to_string(r + 1));
             EXPECT_EQ(row[0], chain.model);
-            EXPECT_EQ(gemmi::cif::as_string(row[2]), chain.chain);
-            gemmi::Model* model = written.find_model(row[0]);
-            ASSERT_NE(model, nullptr);
-            const gemmi::Atom* CA = nullptr;
-            int found = 0;
-            for (const gemmi::Chain& written_chain : model->chains) {
-                for (const gemmi::Residue& residue : written_chain.residues) {
-                    if (residue.subchain == gemmi::cif::as_string(row[1]) &&
-                        residue.seqid.num.has_value() &&
-                        std::to_string(*residue.seqid.num) == row[3]) {
-                        ++found;
-                        CA = residue.find_atom("CA", '*');
-                    }
-                }
-            }
-            ASSERT_EQ(found, 1);
-            ASSERT_NE(CA, nullptr);
+            EXPECT_EQ(gemmi::cif::as_string(row[2]), chain.chain == "_" ? "" : chain.chain);
+            const auto found = CAs_written.find({row[0], gemmi::cif::as_string(row[1]), row[3]});
+            ASSERT_NE(found, CAs_written.end());
+            ASSERT_EQ(found->second.size(), 1u);
             gemmi::Position expected = CA_of.at(row[3]);
             expected.x += chain.is_shifted ? shift : 0.0;
-            EXPECT_LT(CA->pos.dist(expected), 1e-3);
+            EXPECT_LT(found->second.front().dist(expected), 1e-3);
         }
         // every residue assigned is coloured once
         const std::string chimerax = read_file(folder / "ann" / "in.cxc");
