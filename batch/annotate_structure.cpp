@@ -27,6 +27,7 @@
 #include "batch/Structure_records.h"
 #include "batch/colouring_scripts.h"
 #include "foundation/Chain_store/pdb_records.h"
+#include "foundation/Chain_store/residue_names.h"
 
 namespace {
 
@@ -146,6 +147,30 @@ void blank_misread_columns(std::string& line) {
     if (is_digit(digit) && sign != '+' && sign != '-' && sign != ' ') {
         blank(78, 80);
     }
+}
+
+// In an amino-acid residue, an atom name of up to three characters written from col 13 (as
+// CHARMM writes "CA  ", "CD1 ", "HN  ") names an atom of the element of its first letter;
+// gemmi, when cols 77-78 are blank, takes cols 13-14 as a two-letter element (calcium,
+// cadmium, neon, ...). Such a record (line with its '\n') gets that element in cols 77-78. A
+// name from "SE" (selenium, written from col 13 by the format) keeps gemmi's reading.
+void write_element_of_left_justified_name(std::string& line) {
+    const std::size_t length = line.size() - (line.empty() || line.back() != '\n' ? 0 : 1);
+    constexpr std::size_t element_column = 76;  // 0-based start of cols 77-78
+    if (length < 20) {
+        return;  // too short for gemmi, which refuses it
+    }
+    const bool blank_element = pdb_word_view(std::string_view(line.data(), length), 77, 78).empty();
+    const char first = line[12];
+    if (!blank_element || first < 'A' || first > 'Z' || line[15] != ' ' ||
+        line.compare(12, 2, "SE") == 0 || !is_amino_acid_name(pdb_word_view(line, 18, 20))) {
+        return;
+    }
+    std::string content = line.substr(0, length);
+    content.resize(std::max<std::size_t>(content.size(), element_column + 2), ' ');
+    content[element_column] = ' ';
+    content[element_column + 1] = first;
+    line = content + line.substr(length);
 }
 
 // In a model whose chain names are all blank and whose residues have segment identifiers, a
@@ -665,6 +690,7 @@ std::string read_pdb_structure(const std::string& text, const std::string& name,
             }
             encode_serial(kept_line, record);
             blank_misread_columns(kept_line);
+            write_element_of_left_justified_name(kept_line);
         }
         kept += kept_line;
     }

@@ -158,6 +158,11 @@ TEST(SimulationFiles, VariantsAssignTheStandardResiduesAndAnnotateThem) {
         {"one blank chain numbered twice",
          joined(mapped(standard, blank_chain), mapped(mapped(standard, shifted), blank_chain)),
          {{"1", "_", true}}},
+        // CHARMM ends each segment with a TER record
+        {"two segments with TER records",
+         joined(joined(mapped(standard, charmm("PROA")), {"TER"}),
+                joined(mapped(mapped(standard, shifted), charmm("PROB")), {"TER"})),
+         {{"1", "PROA", false}, {"1", "PROB", true}}},
         {"AMBER histidine",
          mapped(standard, [](const std::string& l) { return with_residue_name(l, "HIS", "HIE"); }),
          {{"1", "A", false}}},
@@ -213,12 +218,23 @@ TEST(SimulationFiles, VariantsAssignTheStandardResiduesAndAnnotateThem) {
         gemmi::cif::Block& block = const_cast<gemmi::cif::Block&>(document.blocks.at(0));
         std::map<std::vector<std::string>, std::vector<gemmi::Position>> CAs_written;
         for (const auto atom :
-             block.find("_atom_site.", {"pdbx_PDB_model_num", "label_asym_id", "auth_seq_id",
-                                        "label_atom_id", "Cartn_x", "Cartn_y", "Cartn_z"})) {
-            if (gemmi::cif::as_string(atom[3]) == "CA") {
+             block.find("_atom_site.",
+                        {"pdbx_PDB_model_num", "label_asym_id", "auth_seq_id", "label_atom_id",
+                         "Cartn_x", "Cartn_y", "Cartn_z", "type_symbol", "label_comp_id"})) {
+            if (gemmi::cif::as_string(atom[3]) == "CA" && atom[8] != "CA") {
+                EXPECT_EQ(atom[7], "C");  // an alpha carbon, whatever the name's columns
                 CAs_written[{atom[0], gemmi::cif::as_string(atom[1]), atom[2]}].emplace_back(
                     std::stod(atom[4]), std::stod(atom[5]), std::stod(atom[6]));
             }
+        }
+        // the entity type of each label_asym_id
+        std::map<std::string, std::string> entity_type;
+        for (const auto entity : block.find("_entity.", {"id", "type"})) {
+            entity_type[entity.str(0)] = entity.str(1);
+        }
+        std::map<std::string, std::string> type_of_asym;
+        for (const auto asym : block.find("_struct_asym.", {"id", "entity_id"})) {
+            type_of_asym[asym.str(0)] = entity_type[asym.str(1)];
         }
         gemmi::cif::Table loop =
             block.find("_mirvox_block.", {"model", "label_asym_id", "auth_asym_id", "auth_seq_id"});
@@ -229,6 +245,9 @@ TEST(SimulationFiles, VariantsAssignTheStandardResiduesAndAnnotateThem) {
             SCOPED_TRACE("loop row " + std::to_string(r + 1));
             EXPECT_EQ(row[0], chain.model);
             EXPECT_EQ(gemmi::cif::as_string(row[2]), chain.chain == "_" ? "" : chain.chain);
+            // a protein's residues, typed as a polymer (a blank chain's entity is not named)
+            EXPECT_EQ(type_of_asym[gemmi::cif::as_string(row[1])],
+                      chain.chain == "_" ? "" : "polymer");
             const auto found = CAs_written.find({row[0], gemmi::cif::as_string(row[1]), row[3]});
             ASSERT_NE(found, CAs_written.end());
             ASSERT_EQ(found->second.size(), 1u);
