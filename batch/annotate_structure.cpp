@@ -16,18 +16,26 @@
 #include <gemmi/to_cif.hpp>
 #include <gemmi/to_mmcif.hpp>
 #include <map>
+#include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
+#include "batch/Structure_records.h"
 #include "batch/colouring_scripts.h"
+#include "foundation/Chain_store/pdb_records.h"
+#include "foundation/Chain_store/residue_names.h"
 
 namespace {
 
 constexpr char msg_not_ascii[] = "byte outside ASCII in line ";
 constexpr char msg_not_read[] = "PDB records not read: ";
 constexpr char msg_bad_number[] = "residue number (cols 23-26) not a number in line ";
+constexpr char msg_too_many_models[] = "more than 9999 models";
+constexpr char msg_no_residue_found[] = "no assigned residue found among the atoms read";
 constexpr char blank_chain_name[] = "_";
 constexpr char no_value[] = "?";
 constexpr char loop_prefix[] = "_mirvox_block.";
@@ -85,6 +93,274 @@ bool encode_residue_number(std::string& line) {
     }
     line.replace(number_column, number_width, columns);
     return true;
+}
+
+// Each coordinate record goes in with the count of its record as serial number (cols 7-11),
+// in hybrid-36 from 100000 on ("A0000" being 100000), the way the batch's reader identifies
+// the records it hands on.
+constexpr std::size_t serial_column = 6;  // 0-based start of cols 7-11
+constexpr std::size_t serial_width = 5;
+constexpr int hybrid36_first_serial = 100000;
+constexpr long hybrid36_serial_base = 16796160;  // "A0000" read in base 36
+
+void encode_serial(std::string& line, int record) {
+    if (line.size() < serial_column + serial_width + 1) {
+        return;  // too short for gemmi, which refuses it
+    }
+    std::string columns;
+    if (record < hybrid36_first_serial) {
+        columns = std::to_string(record);
+        columns.insert(0, serial_width - columns.size(), ' ');
+    } else {
+        constexpr char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        long rest = record - hybrid36_first_serial + hybrid36_serial_base;
+        columns.assign(serial_width, '0');
+        for (std::size_t k = serial_width; k-- > 0; rest /= 36) {
+            columns[k] = digits[rest % 36];
+        }
+    }
+    line.replace(serial_column, serial_width, columns);
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Blanks what gemmi would misread of cols 73-80 (line with its '\n'): all of them when they
+// hold a legacy entry code and line number, cols 79-80 when they hold no charge it reads.
+void blank_misread_columns(std::string& line) {
+    const std::size_t length = line.size() - (line.empty() || line.back() != '\n' ? 0 : 1);
+    const std::string_view content(line.data(), length);
+    const auto blank = [&](std::size_t first, std::size_t end) {
+        for (std::size_t k = first; k < end && k < length; ++k) {
+            line[k] = ' ';
+        }
+    };
+    if (has_legacy_line_number(content)) {
+        blank(72, 80);  // cols 73-80
+        return;
+    }
+    // cols 79-80: a digit and a sign in either order, or blanks
+    char digit = length > 78 ? line[78] : ' ';
+    char sign = length > 79 ? line[79] : ' ';
+    if (is_digit(sign)) {
+        std::swap(digit, sign);
+    }
+    if (is_digit(digit) && sign != '+' && sign != '-' && sign != ' ') {
+        blank(78, 80);
+    }
+}
+
+// In an amino-acid residue, an atom name of up to three characters written from col 13 (as
+// CHARMM writes "CA  ", "CD1 ", "HN  ") names an atom of the element of its first letter;
+// gemmi, when cols 77-78 are blank, takes cols 13-14 as a two-letter element (calcium,
+// cadmium, neon, ...). Such a record (line with its '\n') gets that element in cols 77-78. A
+// name from "SE" (selenium, written from col 13 by the format) keeps gemmi's reading.
+void write_element_of_left_justified_name(std::string& line) {
+    const std::size_t length = line.size() - (line.empty() || line.back() != '\n' ? 0 : 1);
+    constexpr std::size_t element_column = 76;  // 0-based start of cols 77-78
+    if (length < 20) {
+        return;  // too short for gemmi, which refuses it
+    }
+    const bool blank_element = pdb_word_view(std::string_view(line.data(), length), 77, 78).empty();
+    const char first = line[12];
+    if (!blank_element || first < 'A' || first > 'Z' || line[15] != ' ' ||
+        line.compare(12, 2, "SE") == 0 || !is_amino_acid_name(pdb_word_view(line, 18, 20))) {
+        return;
+    }
+    std::string content = line.substr(0, length);
+    content.resize(std::max<std::size_t>(content.size(), element_column + 2), ' ');
+    content[element_column] = ' ';
+    content[element_column + 1] = first;
+    line = content + line.substr(length);
+}
+
+// In a model whose chain names are all blank and whose residues have segment identifiers, a
+// chain per run of residues of one segment, named by it: the chains the batch reads. The
+// entity types gemmi's reader gave at TER records held for the blank chain as a whole (all
+// residues after the first TER as ligands), so each segment's are found again as for a chain
+// without TER records.
+void name_chains_by_segment(gemmi::Structure& structure) {
+    for (gemmi::Model& model : structure.models) {
+        bool all_blank = true;
+        bool any_segment = false;
+        for (const gemmi::Chain& chain : model.chains) {
+            all_blank = all_blank && chain.name.find_first_not_of(' ') == std::string::npos;
+            for (const gemmi::Residue& residue : chain.residues) {
+                any_segment = any_segment || !residue.segment.empty();
+            }
+        }
+        if (!all_blank || !any_segment) {
+            continue;
+        }
+        std::vector<gemmi::Chain> chains;
+        for (gemmi::Chain& chain : model.chains) {
+            bool first = true;
+            for (gemmi::Residue& residue : chain.residues) {
+                if (first || chains.back().name != residue.segment) {
+                    chains.emplace_back(residue.segment);
+                    first = false;
+                }
+                residue.entity_type = gemmi::EntityType::Unknown;
+                residue.subchain.clear();
+                chains.back().residues.push_back(std::move(residue));
+            }
+        }
+        model.chains = std::move(chains);
+    }
+}
+
+// A chain whose residues were read again in record order: the parts it is split into (none
+// when no residue of it took records that other residues' records stand between).
+//
+// gemmi's PDB reader puts every record of a residue number, insertion code, name and segment
+// met earlier in the same chain into the residue first read with them: a topology without
+// chain identifiers that numbers two chains alike (GROMACS, MDAnalysis's chain X) comes out as
+// one residue for the two. As the format implies, a residue's records are consecutive: a run
+// of records of one number, insertion code and segment holds one residue per name in it
+// (alternate residues at one number), and a chain is split before each run whose number was
+// met earlier in its part, so that no two residues of a part share number and name.
+std::vector<gemmi::Chain> parts_in_record_order(const gemmi::Chain& chain) {
+    struct Placed {
+        int serial;  // the atom's record (the serial numbers are the records' counts)
+        std::size_t residue;
+        std::size_t atom;
+    };
+    std::vector<Placed> order;
+    for (std::size_t r = 0; r < chain.residues.size(); ++r) {
+        for (std::size_t a = 0; a < chain.residues[r].atoms.size(); ++a) {
+            order.push_back({chain.residues[r].atoms[a].serial, r, a});
+        }
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Placed& a, const Placed& b) { return a.serial < b.serial; });
+
+    const auto run_of = [&](std::size_t residue) {
+        const gemmi::Residue& r = chain.residues[residue];
+        return std::make_tuple(r.seqid.num.has_value(), r.seqid.num.value, r.seqid.icode,
+                               r.segment);
+    };
+    using Run = decltype(run_of(0));
+    const auto starts_run = [&](std::size_t k) {
+        return k == 0 || run_of(order[k].residue) != run_of(order[k - 1].residue);
+    };
+    // Whether a residue has records in more than one run (within a run, the records of
+    // alternate residues may interleave).
+    constexpr std::size_t no_run = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> last_run(chain.residues.size(), no_run);
+    std::size_t run = 0;
+    bool merged = false;
+    for (std::size_t k = 0; k < order.size() && !merged; ++k) {
+        run += starts_run(k) ? 1 : 0;
+        std::size_t& last = last_run[order[k].residue];
+        merged = last != no_run && last != run;
+        last = run;
+    }
+    if (!merged) {
+        return {};
+    }
+
+    std::vector<gemmi::Chain> parts(1, gemmi::Chain(chain.name));
+    std::set<Run> runs_in_part;
+    std::map<std::size_t, std::size_t> residue_in_run;  // read residue -> part's residue
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::size_t from = order[k].residue;
+        if (starts_run(k)) {
+            if (!runs_in_part.insert(run_of(from)).second) {
+                parts.emplace_back(chain.name);
+                runs_in_part = {run_of(from)};
+            }
+            residue_in_run.clear();
+        }
+        gemmi::Chain& part = parts.back();
+        const auto placed = residue_in_run.try_emplace(from, part.residues.size());
+        if (placed.second) {
+            // read again: the entity type the reader gave the merged residue is no longer
+            // known to hold, so it is found again as for a chain without TER records
+            gemmi::Residue residue = chain.residues[from];
+            residue.atoms.clear();
+            residue.entity_type = gemmi::EntityType::Unknown;
+            residue.subchain.clear();
+            part.residues.push_back(std::move(residue));
+        }
+        part.residues[placed.first->second].atoms.push_back(
+            chain.residues[from].atoms[order[k].atom]);
+    }
+    return parts;
+}
+
+// The chains of each model with every chain whose records gemmi merged split as
+// parts_in_record_order splits it. Returns, per model, the indices of the parts after the
+// first of each chain split.
+std::vector<std::vector<std::size_t>> split_merged_chains(gemmi::Structure& structure) {
+    std::vector<std::vector<std::size_t>> later_parts(structure.models.size());
+    for (std::size_t m = 0; m < structure.models.size(); ++m) {
+        gemmi::Model& model = structure.models[m];
+        std::vector<std::vector<gemmi::Chain>> parts_of_chain;
+        bool any_split = false;
+        for (const gemmi::Chain& chain : model.chains) {
+            parts_of_chain.push_back(parts_in_record_order(chain));
+            any_split = any_split || !parts_of_chain.back().empty();
+        }
+        if (!any_split) {
+            continue;
+        }
+        std::vector<gemmi::Chain> chains;
+        for (std::size_t c = 0; c < model.chains.size(); ++c) {
+            std::vector<gemmi::Chain>& parts = parts_of_chain[c];
+            if (parts.empty()) {
+                chains.push_back(std::move(model.chains[c]));
+                continue;
+            }
+            for (std::size_t p = 0; p < parts.size(); ++p) {
+                if (p > 0) {
+                    later_parts[m].push_back(chains.size());
+                }
+                chains.push_back(std::move(parts[p]));
+            }
+        }
+        model.chains = std::move(chains);
+    }
+    return later_parts;
+}
+
+// gemmi names the subchains of a chain by its name alone, so a part split off a chain is
+// named like the part before it. Each of its subchains takes the name with ".2" (".3", ...)
+// after it, the first such name no other subchain of the model has, and joins its entity.
+void rename_later_parts(gemmi::Structure& structure,
+                        const std::vector<std::vector<std::size_t>>& later_parts) {
+    for (std::size_t m = 0; m < structure.models.size(); ++m) {
+        if (later_parts[m].empty()) {
+            continue;
+        }
+        gemmi::Model& model = structure.models[m];
+        std::set<std::string> taken;
+        for (const gemmi::Chain& chain : model.chains) {
+            for (const gemmi::Residue& residue : chain.residues) {
+                taken.insert(residue.subchain);
+            }
+        }
+        for (const std::size_t index : later_parts[m]) {
+            gemmi::Chain& part = model.chains[index];
+            std::map<std::string, std::string> renamed;
+            for (gemmi::Residue& residue : part.residues) {
+                auto found = renamed.find(residue.subchain);
+                if (found == renamed.end()) {
+                    std::string name;
+                    for (int k = 2; name.empty() || taken.count(name) != 0; ++k) {
+                        name = residue.subchain + "." + std::to_string(k);
+                    }
+                    taken.insert(name);
+                    for (gemmi::Entity& entity : structure.entities) {
+                        if (std::find(entity.subchains.begin(), entity.subchains.end(),
+                                      residue.subchain) != entity.subchains.end()) {
+                            entity.subchains.push_back(name);
+                        }
+                    }
+                    found = renamed.emplace(residue.subchain, name).first;
+                }
+                residue.subchain = found->second;
+            }
+        }
+    }
 }
 
 void decode_residue_numbers(gemmi::Structure& structure) {
@@ -169,12 +445,15 @@ struct Row_labels {
     std::string comp;
 };
 
-// The structure's residues by model name, shown chain name and residue number with insertion
-// code; the first polymer residue of a number wins over any other.
+// The structure's residues by the serial numbers of their atoms (the records they were read
+// from), and the first polymer residue of each chain by model name and shown chain name.
 class Residue_index {
   public:
     explicit Residue_index(const gemmi::Structure& structure) : structure_(structure) {
         int serial = 0;  // _atom_site.id as gemmi's writer numbers the atoms
+        // residues per model, author chain, number and insertion code
+        std::map<std::tuple<std::string, std::string, int, char>, int> labels;
+        std::vector<std::tuple<std::string, std::string, int, char>> label_of_site;
         for (const gemmi::Model& model : structure.models) {
             for (const gemmi::Chain& chain : model.chains) {
                 const std::string name = shown_name(chain.name);
@@ -186,15 +465,16 @@ class Residue_index {
                     Site site{&chain, &residue, serial + 1,
                               serial + static_cast<int>(residue.atoms.size())};
                     serial = site.last_serial;
-                    if (!residue.seqid.num) {
-                        continue;
+                    for (const gemmi::Atom& atom : residue.atoms) {
+                        site_of_record_.emplace(atom.serial, sites_.size());
                     }
-                    const Key key{model.name, name, *residue.seqid.num, residue.seqid.icode};
-                    auto found = sites_.find(key);
-                    if (found == sites_.end() || (polymer && found->second.residue->entity_type !=
-                                                                 gemmi::EntityType::Polymer)) {
-                        sites_[key] = site;
-                    }
+                    const auto label =
+                        std::make_tuple(model.name, name,
+                                        residue.seqid.num.has_value() ? residue.seqid.num.value : 0,
+                                        residue.seqid.num.has_value() ? residue.seqid.icode : '\0');
+                    ++labels[label];
+                    label_of_site.push_back(label);
+                    sites_.push_back(site);
                     Chain_key chain_key{model.name, name};
                     if (polymer && polymers_.count(chain_key) == 0) {
                         polymers_[chain_key] = site;
@@ -202,17 +482,18 @@ class Residue_index {
                 }
             }
         }
+        for (std::size_t k = 0; k < sites_.size(); ++k) {
+            sites_[k].shared_label = labels[label_of_site[k]] > 1;
+        }
     }
 
     // The residue of a row and its atoms' serial numbers; residue is null when not found.
     Residue_site find(const Block_row& row) const {
-        int number = 0;
-        char code = ' ';
-        if (row.number.empty() || !parse_number(row.number, number, code)) {
+        if (row.record == 0) {
             return Residue_site{};
         }
-        const auto found = sites_.find(Key{std::to_string(row.model), row.chain, number, code});
-        return found == sites_.end() ? Residue_site{} : found->second;
+        const auto found = site_of_record_.find(row.record);
+        return found == site_of_record_.end() ? Residue_site{} : sites_[found->second];
     }
 
     // auth_asym_id, label_asym_id and label_comp_id of a row: of its residue, or for a residue
@@ -242,11 +523,11 @@ class Residue_index {
     }
 
   private:
-    using Key = std::tuple<std::string, std::string, int, char>;
     using Chain_key = std::pair<std::string, std::string>;
     using Site = Residue_site;
     const gemmi::Structure& structure_;
-    std::map<Key, Site> sites_;
+    std::vector<Site> sites_;
+    std::unordered_map<int, std::size_t> site_of_record_;  // atom serial -> its residue's site
     std::map<Chain_key, Site> polymers_;  // the first polymer residue of each chain
 };
 
@@ -374,10 +655,16 @@ std::string read_pdb_structure(const std::string& text, const std::string& name,
     std::string kept;
     kept.reserve(text.size());
     std::size_t line_number = 0;
+    int record = 0;                  // coordinate records so far
+    std::vector<int> model_numbers;  // of the MODEL records, in order
+    Model_numbering numbering;
+    constexpr std::size_t most_models = 9999;  // ordinals gemmi reads from cols 11-14
     for (std::size_t at = 0; at < text.size();) {
         std::size_t end = text.find('\n', at);
         end = end == std::string::npos ? text.size() : end + 1;
         const std::string_view line(text.data() + at, end - at);
+        const bool is_coordinate_record = is_atom_record(line);
+        record += is_coordinate_record ? 1 : 0;
         ++line_number;
         at = end;
         if (!is_record_read(line)) {
@@ -388,17 +675,42 @@ std::string read_pdb_structure(const std::string& text, const std::string& name,
                 return msg_not_ascii + std::to_string(line_number);
             }
         }
-        std::string record(line);
-        if ((record.rfind("ATOM  ", 0) == 0 || record.rfind("HETATM", 0) == 0) &&
-            !encode_residue_number(record)) {
-            return msg_bad_number + std::to_string(line_number);
+        std::string kept_line(line);
+        if (kept_line.rfind("MODEL ", 0) == 0) {
+            // gemmi numbers the model by its ordinal, renamed after reading
+            model_numbers.push_back(numbering.next_of_record(line));
+            if (model_numbers.size() > most_models) {
+                return msg_too_many_models;
+            }
+            std::string ordinal = std::to_string(model_numbers.size());
+            kept_line = "MODEL     " + std::string(4 - ordinal.size(), ' ') + ordinal + "\n";
+        } else if (is_coordinate_record) {
+            if (!encode_residue_number(kept_line)) {
+                return msg_bad_number + std::to_string(line_number);
+            }
+            encode_serial(kept_line, record);
+            blank_misread_columns(kept_line);
+            write_element_of_left_justified_name(kept_line);
         }
-        kept += record;
+        kept += kept_line;
     }
     try {
         structure = gemmi::read_pdb_string(kept, name);
+        for (std::size_t k = 0; k < model_numbers.size(); ++k) {
+            if (gemmi::Model* model = structure.find_model(std::to_string(k + 1))) {
+                model->name = "#" + std::to_string(model_numbers[k]);
+            }
+        }
+        for (gemmi::Model& model : structure.models) {
+            if (!model.name.empty() && model.name.front() == '#') {
+                model.name.erase(0, 1);
+            }
+        }
         decode_residue_numbers(structure);
+        name_chains_by_segment(structure);
+        const auto later_parts = split_merged_chains(structure);
         gemmi::setup_entities(structure);
+        rename_later_parts(structure, later_parts);
         assign_sequence_numbers(structure);
     } catch (const std::exception& e) {
         return msg_not_read + std::string(e.what());
@@ -414,10 +726,28 @@ Annotation_texts annotate_structure(const gemmi::Structure& structure,
     std::vector<Row_labels> labels;
     sites.reserve(rows.size());
     labels.reserve(rows.size());
-    for (const Block_row& row : rows) {
+    std::vector<Block_row> named_rows = rows;
+    bool any_record = false;
+    bool any_found = false;
+    for (Block_row& row : named_rows) {
         sites.push_back(index.find(row));
+        const Residue_site& site = sites.back();
+        any_record = any_record || row.record != 0;
+        any_found = any_found || site.residue != nullptr;
+        if (site.residue != nullptr && row.chain.empty()) {
+            row.chain = shown_name(site.chain->name);
+        }
+        if (site.residue != nullptr && row.number.empty() && site.residue->seqid.num) {
+            row.number = std::to_string(*site.residue->seqid.num);
+            if (site.residue->seqid.icode != ' ') {
+                row.number += site.residue->seqid.icode;
+            }
+        }
         labels.emplace_back();
-        index.label_of(row, sites.back(), labels.back());
+        index.label_of(row, site, labels.back());
+    }
+    if (any_record && !any_found) {
+        throw std::runtime_error(msg_no_residue_found);
     }
 
     // The atoms with their entities, sequences and models; no unit cell or symmetry (the
@@ -433,13 +763,13 @@ Annotation_texts annotate_structure(const gemmi::Structure& structure,
     quote_loose_values(document, stem);
     gemmi::cif::Block& block = document.blocks.front();
     block.items.emplace_back(gemmi::cif::LoopArg{});
-    block.items.back().loop = block_loop(rows, labels, with_neq);
+    block.items.back().loop = block_loop(named_rows, labels, with_neq);
 
     Annotation_texts texts;
     std::ostringstream mmcif;
     gemmi::cif::write_cif_to_stream(mmcif, document, gemmi::cif::Style::Simple);
     texts.mmcif = mmcif.str();
-    const std::vector<Coloured_residue> coloured = coloured_residues(rows, sites);
+    const std::vector<Coloured_residue> coloured = coloured_residues(named_rows, sites);
     texts.chimerax = chimerax_script(stem, coloured);
     texts.pymol = pymol_script(stem, coloured);
     return texts;

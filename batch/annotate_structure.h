@@ -13,8 +13,11 @@
 // the residue table (PREFIX.tsv).
 struct Block_row {
     int model = 1;
-    std::string chain;         // author chain name as the tables show it ("_" for a blank one)
-    std::string number;        // residue number with insertion code; empty: no coordinates
+    std::string chain;   // author chain name as the tables show it ("_" for a blank one)
+    std::string number;  // residue number with insertion code; empty: no coordinates
+    // The serial number, in the structure, of an atom the residue was assembled from (its
+    // record as read); 0: none. The row's residue is the one holding that atom.
+    int record = 0;
     std::size_t position = 0;  // 0-based index in the chain's sequence
     char rmsd_block = '*';     // 'A'..'P'; anything else: no block
     double rmsd = 0.0;         // when rmsd_block is a block
@@ -33,14 +36,19 @@ struct Annotation_texts {
 
 // Reads the atoms of a PDB text (lines ended by '\n') with gemmi. Only the ATOM, HETATM,
 // MODEL, ENDMDL, TER and SEQRES records are handed to it, and only when they are 7-bit ASCII
-// (gemmi's name lookups shift a byte outside it as a negative char). Returns why the text
-// cannot be read, or empty when structure holds it.
+// (gemmi's name lookups shift a byte outside it as a negative char). As the batch's reader
+// reads them: each atom's serial number is the count of its coordinate record (from 1), the
+// models are named by Pdb_model_numbering, a model whose chain names are all blank has a chain
+// per segment identifier, and the columns of a legacy line number (cols 73-80) are blank.
+// Returns why the text cannot be read, or empty when structure holds it.
 std::string read_pdb_structure(const std::string& text, const std::string& name,
                                gemmi::Structure& structure);
 
 // The texts for structure and its rows: the atoms with the loop (with_neq: with the items
-// rmsd_neq and rmsda_neq), and the scripts that open STEM.cif. A row's residue is found by model
-// number, author chain name and residue number; items it has no value for are '?'.
+// rmsd_neq and rmsda_neq), and the scripts that open STEM.cif. A row's residue is the one that
+// holds the atom of its record; items it has no value for are '?'. A row with a record and no
+// number or chain takes its residue's. Throws std::runtime_error when rows have records and
+// none of them is in the structure.
 Annotation_texts annotate_structure(const gemmi::Structure& structure,
                                     const std::vector<Block_row>& rows, bool with_neq,
                                     const std::string& stem);

@@ -86,6 +86,7 @@ std::vector<Block_row> block_rows(const std::vector<Chain_assignment>& chains,
             row.model = chain.model;
             row.chain = chain.chain;
             row.number = r.has_coord ? r.number : std::string();
+            row.record = r.has_coord ? r.record : 0;
             row.position = i;
             row.rmsd_block = r.rmsd_block;
             row.rmsd = r.rmsd;

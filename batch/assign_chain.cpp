@@ -2,11 +2,15 @@
 #include "batch/assign_chain.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "foundation/Chain_store/Chain_Residue_Set.h"
 #include "foundation/Chain_store/Chain_binary.h"
+#include "foundation/Chain_store/pdb_records.h"
+#include "foundation/Chain_store/residue_names.h"
 #include "foundation/Geometry_util/Geometry_util.h"
 #include "foundation/pb16_to_index.h"
 #include "foundation/report_tables.h"
@@ -49,15 +53,47 @@ Chain_assembly assemble_chain(Chain_records& records) {
     return assembly;
 }
 
+namespace {
+
+// The record of each residue number's CA atom (the last one, as the assembly keeps the last),
+// or of its last N or C atom when it has no CA record.
+std::unordered_map<std::string, int> records_by_number(const Chain_records& records) {
+    std::unordered_map<std::string, int> by_number;
+    std::unordered_map<std::string, bool> has_CA;
+    for (std::size_t k = 0; k < records.atom_lines.size() && k < records.atom_records.size(); ++k) {
+        const std::string& line = records.atom_lines[k];
+        const std::string_view atom_name = pdb_atom_name(line);
+        if (!is_main_chain_atom_name(atom_name)) {
+            continue;
+        }
+        const std::string number = pdb_word(line, 23, 27);  // cols 23-27: number + icode
+        bool& CA_seen = has_CA[number];
+        if (atom_name == "CA" || !CA_seen) {
+            by_number[number] = records.atom_records[k];
+        }
+        CA_seen = CA_seen || atom_name == "CA";
+    }
+    return by_number;
+}
+
+}  // namespace
+
 Chain_assignment assign_chain(Chain_records& records, bool keep_backbone) {
     Chain_assignment result;
     result.model = records.model;
     result.chain = records.chain;
+    const std::unordered_map<std::string, int> record_of = records_by_number(records);
     const Chain_assembly assembly = assemble_chain(records);
     result.sequence_observed = assembly.sequence_observed;
     result.skip_reason = assembly.skip_reason;
     if (result.skip_reason.empty()) {
         assign_chain_image(assembly.image, result);
+        for (Assigned_residue& residue : result.residues) {
+            const auto found = record_of.find(residue.number);
+            if (residue.has_coord && found != record_of.end()) {
+                residue.record = found->second;
+            }
+        }
         if (keep_backbone) {
             Chain_binary chain(std::string(), assembly.image);
             const double* coord = chain.get_coord_set();
@@ -103,7 +139,7 @@ void assign_chain_image(const std::string& image, Chain_assignment& result, bool
         breaks_before[static_cast<std::size_t>(r) + 2] =
             breaks_before[static_cast<std::size_t>(r) + 1] + (linked ? 0 : 1);
     }
-    result.sequence = chain.get_sequence();
+    result.sequence = residue_letters(chain.get_residue_names());
     const std::vector<std::string> numbers = chain.get_in_chain_residue_number();
     const bool* is_admissible = chain.get_is_geometry_admissible();
     const int half = fragment_length / 2;  // residue r is the centre of window r - half

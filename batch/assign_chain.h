@@ -19,6 +19,9 @@ struct Assigned_residue {
     double rmsda = 0.0;      // to the nearest block, when rmsda_block is a letter
     bool has_coord = false;
     bool is_admissible = false;
+    // With the chain's atom_records: the record of the residue's CA atom as assembled (the last
+    // one of its number); 0 without.
+    int record = 0;
 };
 
 // The outcome for one chain: assigned (residues filled) or skipped (reason given).
@@ -54,5 +57,6 @@ Chain_assembly assemble_chain(Chain_records& records);
 void assign_chain_image(const std::string& image, Chain_assignment& result, bool rmsd = true,
                         bool rmsda = true);
 // Assembles and assigns the chain (its coordinate lines are moved out of records): the two
-// steps above. The thresholds are MIRVOX's. keep_backbone: fill the result's backbone.
+// steps above, and each residue's record. The thresholds are MIRVOX's. keep_backbone: fill
+// the result's backbone. The sequence's letters are residue_letters of the residue names.
 Chain_assignment assign_chain(Chain_records& records, bool keep_backbone = false);

@@ -88,8 +88,10 @@ std::vector<Coloured_residue> coloured_residues(const std::vector<Block_row>& ro
             continue;
         }
         Coloured_residue residue;
-        residue.chain = row.chain;
-        residue.number = *site.residue->seqid.num;
+        residue.chain = site.chain->name;
+        const gemmi::SeqId::OptionalNum& number = site.residue->seqid.num;
+        residue.by_atoms = site.shared_label || !number.has_value();
+        residue.number = number.has_value() ? number.value : 0;
         residue.code = site.residue->seqid.icode;
         residue.first_serial = site.first_serial;
         residue.last_serial = site.last_serial;
@@ -107,7 +109,8 @@ std::string chimerax_script(const std::string& stem,
         text += "color ";
         // /chain:number with the insertion code after it; a negative number would read as a
         // range, so it is named by its atoms too.
-        if (is_plain_chain(residue.chain) && residue.number >= 0 && is_plain_code(residue.code)) {
+        if (is_plain_chain(residue.chain) && residue.number >= 0 && is_plain_code(residue.code) &&
+            !residue.by_atoms) {
             text += "/" + residue.chain + ":" + number_text(residue);
         } else {
             text += "@@serial_number>=" + std::to_string(residue.first_serial) +
@@ -137,7 +140,7 @@ std::string pymol_script(const std::string& stem, const std::vector<Coloured_res
         text += "color " + std::string(pymol_colour_prefix) +
                 (letter != '\0' ? std::string(1, letter) : std::string(no_block_name)) + ", " +
                 object;
-        if (is_plain_chain(residue.chain) && is_plain_code(residue.code)) {
+        if (is_plain_chain(residue.chain) && is_plain_code(residue.code) && !residue.by_atoms) {
             // a negative number is escaped: a bare '-' is a range
             text += " and chain \"" + residue.chain + "\" and resi " +
                     (residue.number < 0 ? "\\" : "") + number_text(residue);

@@ -17,6 +17,8 @@ struct Residue_site {
     const gemmi::Residue* residue = nullptr;
     int first_serial = 0;
     int last_serial = 0;
+    // Another residue of the model has the same author chain, number and insertion code.
+    bool shared_label = false;
 };
 
 // One residue to colour.
@@ -27,10 +29,13 @@ struct Coloured_residue {
     int first_serial = 0;
     int last_serial = 0;
     char block = '*';  // RMSD block 'A'..'P'; anything else: none
+    // Named by its atoms: it has no number, or its chain and number name another residue too.
+    bool by_atoms = false;
 };
 
 // The residues to colour, each once: per chain the rows of the first model it has rows in,
-// those whose residue the structure holds (sites[i] belongs to rows[i]).
+// those whose residue the structure holds (sites[i] belongs to rows[i]), named by the chain
+// of their residue.
 std::vector<Coloured_residue> coloured_residues(const std::vector<Block_row>& rows,
                                                 const std::vector<Residue_site>& sites);
 // ChimeraX commands: open STEM.cif, then one color command per residue.

@@ -271,8 +271,9 @@ bool is_selected(const Record_selection& selection, const std::string& name) {
 }
 
 // The records of one author chain of one model (its pieces in the model's order).
+// With_records: each atom line's record is its atom's serial number.
 Chain_records chain_records(const gemmi::Structure& structure, const gemmi::Model& model,
-                            int model_number, const std::string& name) {
+                            int model_number, const std::string& name, bool with_records) {
     Chain_records records;
     records.model = model_number;
     records.chain = shown_name(name);
@@ -301,6 +302,9 @@ Chain_records chain_records(const gemmi::Structure& structure, const gemmi::Mode
                 }
                 if (is_atom_line(line, rendered_chain_ID, alt_loc_kept)) {
                     records.atom_lines.push_back(std::move(line));
+                    if (with_records) {
+                        records.atom_records.push_back(atom.serial);
+                    }
                 }
             }
         }
@@ -309,15 +313,6 @@ Chain_records chain_records(const gemmi::Structure& structure, const gemmi::Mode
         records.seqres = entity_sequence(structure, entity_id);
     }
     return records;
-}
-
-int model_number_of(const gemmi::Model& model, int ordinal) {
-    try {
-        const int number = std::stoi(model.name);
-        return number > 0 ? number : ordinal;
-    } catch (const std::exception&) {
-        return ordinal;
-    }
 }
 
 }  // namespace
@@ -354,6 +349,25 @@ void read_mmcif_records(const std::string& text, const std::string& source_name,
         return;
     }
 
+    // Models named by their numbers; with the whole structure, each atom's serial number is
+    // its count, the record the chains' atom_records name.
+    std::vector<int> model_numbers;
+    Model_numbering numbering;
+    int atom_count = 0;
+    for (gemmi::Model& model : structure.models) {
+        model_numbers.push_back(numbering.next(model.name));
+        if (!selection.whole_structure) {
+            continue;
+        }
+        model.name = std::to_string(model_numbers.back());
+        for (gemmi::Chain& chain : model.chains) {
+            for (gemmi::Residue& residue : chain.residues) {
+                for (gemmi::Atom& atom : residue.atoms) {
+                    atom.serial = ++atom_count;
+                }
+            }
+        }
+    }
     std::vector<std::string> seen;  // chain names found in any model read
     int ordinal = 0;
     for (const gemmi::Model& model : structure.models) {
@@ -376,8 +390,9 @@ void read_mmcif_records(const std::string& text, const std::string& source_name,
         }
         for (const std::string& name : names) {
             if (is_selected(selection, shown_name(name))) {
-                records.chains.push_back(
-                    chain_records(structure, model, model_number_of(model, ordinal), name));
+                records.chains.push_back(chain_records(
+                    structure, model, model_numbers[static_cast<std::size_t>(ordinal) - 1], name,
+                    selection.whole_structure));
             }
         }
     }

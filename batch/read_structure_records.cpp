@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -12,6 +13,7 @@
 #include "batch/read_mmcif_records.h"
 #include "batch/read_pdb_records.h"
 #include "foundation/Chain_store/Pdb_line_source.h"
+#include "foundation/Chain_store/pdb_records.h"
 
 namespace {
 
@@ -106,4 +108,32 @@ Structure_records read_structure_records(const std::string& path,
         }
     }
     return records;
+}
+
+int Model_numbering::next(std::string_view number_text) {
+    ++ordinal_;
+    const std::string text(number_text);
+    char* end = nullptr;
+    const long number = std::strtol(text.c_str(), &end, 10);
+    int chosen = 0;
+    if (end != text.c_str() && *end == '\0' && number > 0 && number < 1000000000 &&
+        taken_.count(static_cast<int>(number)) == 0) {
+        chosen = static_cast<int>(number);
+    } else if (taken_.count(ordinal_) == 0) {
+        chosen = ordinal_;
+    } else {
+        chosen = 1;
+        for (const int taken : taken_) {  // in increasing order, each positive
+            if (taken != chosen) {
+                break;
+            }
+            ++chosen;
+        }
+    }
+    taken_.insert(chosen);
+    return chosen;
+}
+
+int Model_numbering::next_of_record(std::string_view model_line) {
+    return next(pdb_word_view(model_line, 7, pdb_line_end));  // cols 7 on: after "MODEL "
 }

@@ -152,7 +152,7 @@ void Chain_Residue_Set::fill_up_chain(std::vector<std::string> atom_lines, doubl
     index_by_number.reserve(atom_lines.size() / 3 + 1);
     std::vector<std::size_t> N_records;  // the residue of every N record, in file order
     for (const auto& line : atom_lines) {
-        const std::string_view atom_name = pdb_word_view(line, 14, 17);  // cols 14-17
+        const std::string_view atom_name = pdb_atom_name(line);  // cols 14-17 (or 13-16)
         if (!is_main_chain_atom_name(atom_name)) {
             continue;
         }

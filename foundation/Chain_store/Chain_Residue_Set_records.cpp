@@ -20,7 +20,7 @@ std::vector<std::pair<std::string, std::string>> observed_residues(
     std::vector<std::pair<std::string, std::string>> residues;  // number, name
     std::unordered_map<std::string, std::size_t> index_by_number;
     for (const auto& line : atom_lines) {
-        const std::string_view atom_name = pdb_word_view(line, 14, 17);  // cols 14-17
+        const std::string_view atom_name = pdb_atom_name(line);  // cols 14-17 (or 13-16)
         if (!is_main_chain_atom_name(atom_name)) {
             continue;
         }

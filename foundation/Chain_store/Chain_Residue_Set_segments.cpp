@@ -186,7 +186,7 @@ void add_coord_data_to_chain(std::vector<std::string>& atom_lines,
         bool found[3] = {false, false, false};
         for (std::size_t q = static_cast<std::size_t>(p);
              q < atom_lines.size() && pdb_word(atom_lines[q], 23, 27) == number; ++q) {
-            const std::string atom_name = pdb_word(atom_lines[q], 14, 17);  // cols 14-17
+            const std::string atom_name(pdb_atom_name(atom_lines[q]));  // cols 14-17 (or 13-16)
             const int atom = atom_name == "N"    ? N
                              : atom_name == "CA" ? CA
                              : atom_name == "C"  ? C

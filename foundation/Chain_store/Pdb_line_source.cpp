@@ -303,6 +303,9 @@ bool Pdb_line_source::get_line(std::string& line) {
         }
         const char* first = data_ + begin_;
         const char* last = data_ + end_;
+        if (!got_any) {
+            line_start_ = in_place_ ? first : nullptr;
+        }
         const char* newline = find_newline(first, last);
         const std::size_t length = static_cast<std::size_t>(newline - first);
         line.append(first, std::min(length, longest_line - line.size()));

@@ -108,6 +108,9 @@ class Pdb_line_source {
     // the text the lines give, read a chunk at a time. Stops with false as soon as text would
     // grow beyond limit bytes (what was appended stays); true at the end of the input.
     bool append_lines(std::string& text, std::size_t limit);
+    // Where the line get_line gave last starts in the text read in place (its pieces run on
+    // in memory, so the whole line follows); null for any other source.
+    const char* get_line_start() const { return line_start_; }
     // True once the first bytes read showed a gzip stream.
     bool is_gzip() const;
     // Why the input ended early (for example truncated gzip data); empty when all is well.
@@ -120,8 +123,9 @@ class Pdb_line_source {
     std::unique_ptr<Pdb_byte_source> source_;
     std::vector<char> buffer_;
     const char* data_ = nullptr;  // the current chunk: in buffer_, or in a piece read in place
-    std::size_t begin_ = 0;       // first unread byte of the chunk
-    std::size_t end_ = 0;         // one past the last valid byte of the chunk
+    const char* line_start_ = nullptr;  // of the last line given, when read in place
+    std::size_t begin_ = 0;             // first unread byte of the chunk
+    std::size_t end_ = 0;               // one past the last valid byte of the chunk
     bool in_place_ = false;
     std::vector<std::string_view> pieces_;  // what is left of the text read in place
     bool exhausted_ = false;

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/Chain_store/residue_names.h"
+
 namespace {
 
 constexpr char record_atom[] = "ATOM  ";  // two trailing blanks
@@ -232,6 +234,37 @@ bool read_pdb_coordinates(const std::string& line, double* xyz) {
     xyz[1] = y;
     xyz[2] = z;
     return true;
+}
+
+std::string_view pdb_atom_name(std::string_view line) {
+    const std::string_view name = pdb_word_view(line, 14, 17);  // cols 14-17: name + altLoc
+    if (is_main_chain_atom_name(name)) {
+        return name;
+    }
+    const std::string_view justified = pdb_word_view(line, 13, 16);  // cols 13-16: the field
+    if (is_main_chain_atom_name(justified) &&
+        is_amino_acid_name(pdb_word_view(line, 18, 20))) {  // cols 18-20: residue name
+        return justified;
+    }
+    return name;
+}
+
+bool has_legacy_line_number(std::string_view line) {
+    constexpr std::size_t first = 76;  // cols 77-80
+    constexpr std::size_t last = 80;
+    bool digit = false;
+    for (std::size_t k = first; k < last && k < line.size(); ++k) {
+        if (is_digit(line[k])) {
+            digit = true;
+        } else if (line[k] != ' ') {
+            return false;
+        }
+    }
+    return digit;
+}
+
+std::string_view pdb_segment_id(std::string_view line) {
+    return has_legacy_line_number(line) ? std::string_view() : pdb_word_view(line, 73, 76);
 }
 
 bool is_atom_line(const std::string& line) { return is_atom_record(line); }

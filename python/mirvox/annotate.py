@@ -3,7 +3,10 @@
 the same atoms as mmCIF with the loop ``_mirvox_block``, and colouring scripts.
 
 The mmCIF file and the scripts come from the C++ writer of ``mirvox-batch --annotate``
-(through :func:`mirvox._core.annotate_pdb`), which reads the PDB text MDAnalysis wrote.
+(through :func:`mirvox._core.annotate_pdb`), which reads the PDB text MDAnalysis wrote. Each
+loop row names its residue by the record of the residue's CA atom in that text: the written
+atoms are the selection's, in its order, so neither chain identifiers nor residue numbers
+(which MDAnalysis writes as ``X`` and cuts to four digits) need to tell residues apart.
 """
 
 from __future__ import annotations
@@ -15,17 +18,6 @@ import numpy as np
 
 LETTERS = "ABCDEFGHIJKLMNOP"
 EXTENSIONS = (".pdb", ".cif", ".cxc", ".pml")
-
-
-def _residue_columns(text: str) -> List[tuple]:
-    """(chain, residue number with insertion code) of each coordinate record of a PDB text, in
-    order: the chain column 22 ("_" when blank), the number columns 23-26 and the code 27."""
-    columns = []
-    for line in text.splitlines():
-        if line.startswith("ATOM  ") or line.startswith("HETATM"):
-            chain = line[21:22].strip() or "_"
-            columns.append((chain, line[22:26].strip() + line[26:27].strip()))
-    return columns
 
 
 def _neq_per_atom(pb, atoms, method: str) -> np.ndarray:
@@ -66,39 +58,36 @@ def write_frame(pb, universe, atoms, row: int, directory: str, stem: str) -> Lis
     OSError
         A file cannot be written.
     ValueError
-        The PDB text MDAnalysis wrote cannot be read back.
+        The PDB text MDAnalysis wrote cannot be read back, or none of its residues is found.
 
     The PDB file holds the selection's atoms at that frame, with the Neq of each residue over
     the whole run in the B-factor column (RMSD blocks, or RMSDA ones when only they were
     computed; 0.00 for residues without one). The mmCIF file holds the same atoms and one row
     per assigned residue: that frame's blocks and distances and Neq for both methods.
     """
+    import MDAnalysis as mda
+
     from mirvox import _core
 
     results = pb.results
     neq_method = "rmsd" if "rmsd" in pb.methods else "rmsda"
     universe.trajectory[int(results.frames[row])]
     path = os.path.join(directory, stem)
-    if not hasattr(universe.atoms, "tempfactors"):
-        universe.add_TopologyAttr("tempfactors")
-    kept = atoms.tempfactors.copy()
-    try:
-        atoms.tempfactors = _neq_per_atom(pb, atoms, neq_method)
-        atoms.write(path + ".pdb")
-    finally:
-        atoms.tempfactors = kept
+    # A copy of the selection at this frame carries the Neq, so the caller's Universe is left
+    # as it was (no attribute added, no value changed).
+    frame = mda.Merge(atoms)
+    if not hasattr(frame.atoms, "tempfactors"):
+        frame.add_TopologyAttr("tempfactors")
+    frame.atoms.tempfactors = _neq_per_atom(pb, atoms, neq_method)
+    frame.atoms.write(path + ".pdb")
     with open(path + ".pdb", encoding="ascii", errors="replace") as handle:
         text = handle.read()
-    written = _residue_columns(text)
+    # The k-th coordinate record written is the selection's k-th atom.
     position = {int(index): k for k, index in enumerate(atoms.indices)}
-    chains: List[str] = []
-    numbers: List[str] = []
-    for chain in pb.chains:
-        for ca in chain.atoms[:, 1]:
-            name, number = written[position[int(ca)]]
-            chains.append(name)
-            numbers.append(number)
-    n = len(chains)
+    records: List[int] = [
+        position[int(ca)] + 1 for chain in pb.chains for ca in chain.atoms[:, 1]
+    ]
+    n = len(records)
     blocks: Dict[str, str] = {}
     distances: Dict[str, np.ndarray] = {}
     neq: Dict[str, np.ndarray] = {}
@@ -113,7 +102,7 @@ def write_frame(pb, universe, atoms, row: int, directory: str, stem: str) -> Lis
             distances[m] = np.full(n, np.nan)
             neq[m] = np.full(n, np.nan)
     mmcif, chimerax, pymol = _core.annotate_pdb(
-        text, stem, chains, numbers, blocks["rmsd"], distances["rmsd"], blocks["rmsda"],
+        text, stem, records, blocks["rmsd"], distances["rmsd"], blocks["rmsda"],
         distances["rmsda"], neq["rmsd"], neq["rmsda"])
     for extension, content in ((".cif", mmcif), (".cxc", chimerax), (".pml", pymol)):
         with open(path + extension, "w", encoding="utf-8", newline="") as handle:

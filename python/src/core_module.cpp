@@ -11,6 +11,7 @@
 #include <limits>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "ensemble/svg_pictures.h"
 #include "foundation/Chain_store/Chain_binary.h"
 #include "foundation/Chain_store/aminoacid_codes.h"
+#include "foundation/Chain_store/residue_names.h"
 #include "foundation/Geometry_util/kabsch_rmsd.h"
 #include "foundation/report_tables.h"
 #include "python/src/assign_frames.h"
@@ -58,8 +60,8 @@ constexpr char msg_index_values[] = "index values must be 0-15, or 255 for no bl
 constexpr char msg_counts_shape[] = "counts must have shape (n_residues, 17); got ";
 constexpr char msg_counts_values[] = "counts must be whole numbers, 0 or more";
 constexpr char msg_labels[] = "keys, labels and sequence must have one entry per residue";
-constexpr char msg_rows[] =
-    "chains, numbers, blocks, distances and Neq must have one entry per residue";
+constexpr char msg_rows[] = "records, blocks, distances and Neq must have one entry per residue";
+constexpr char msg_records[] = "records must be coordinate record counts, from 1";
 constexpr char msg_pdb_not_read[] = "PDB text not read: ";
 
 // Text from the library's bytes: file contents may hold any byte, never an invalid str.
@@ -303,7 +305,7 @@ py::tuple chain_entry(const Chain_records& records, const Chain_assembly& assemb
     }
     backbone.attr("setflags")(py::arg("write") = false);
     return py::make_tuple(records.model, text(records.chain), py::str(), assembly.sequence_observed,
-                          text(chain.get_sequence()), residues, backbone,
+                          text(residue_letters(chain.get_residue_names())), residues, backbone,
                           py::bytes(assembly.image));
 }
 
@@ -530,18 +532,19 @@ std::vector<double> double_values(const py::handle& values) {
 }
 
 py::tuple annotate_pdb(const std::string& pdb_text, const std::string& stem,
-                       const std::vector<std::string>& chains,
-                       const std::vector<std::string>& numbers, const std::string& rmsd_blocks,
+                       const std::vector<int>& records, const std::string& rmsd_blocks,
                        const py::object& rmsd, const std::string& rmsda_blocks,
                        const py::object& rmsda, const py::object& rmsd_neq,
                        const py::object& rmsda_neq) {
-    const std::size_t n = chains.size();
+    const std::size_t n = records.size();
     const std::vector<double> distances[] = {double_values(rmsd), double_values(rmsda)};
     const std::vector<double> neqs[] = {double_values(rmsd_neq), double_values(rmsda_neq)};
-    if (numbers.size() != n || rmsd_blocks.size() != n || rmsda_blocks.size() != n ||
-        distances[0].size() != n || distances[1].size() != n || neqs[0].size() != n ||
-        neqs[1].size() != n) {
+    if (rmsd_blocks.size() != n || rmsda_blocks.size() != n || distances[0].size() != n ||
+        distances[1].size() != n || neqs[0].size() != n || neqs[1].size() != n) {
         throw py::value_error(msg_rows);
+    }
+    if (std::any_of(records.begin(), records.end(), [](int record) { return record < 1; })) {
+        throw py::value_error(msg_records);
     }
     Annotation_texts texts;
     std::string problem;
@@ -551,12 +554,10 @@ py::tuple annotate_pdb(const std::string& pdb_text, const std::string& stem,
         problem = read_pdb_structure(pdb_text, stem, structure);
         if (problem.empty()) {
             std::vector<Block_row> rows(n);
-            std::map<std::string, std::size_t> positions;  // per chain, in order
             for (std::size_t i = 0; i < n; ++i) {
                 Block_row& row = rows[i];
-                row.chain = chains[i];
-                row.number = numbers[i];
-                row.position = positions[chains[i]]++;
+                row.record = records[i];
+                row.position = i;
                 row.rmsd_block = rmsd_blocks[i];
                 row.rmsd = distances[0][i];
                 row.rmsda_block = rmsda_blocks[i];
@@ -564,7 +565,11 @@ py::tuple annotate_pdb(const std::string& pdb_text, const std::string& stem,
                 row.rmsd_neq = neqs[0][i];
                 row.rmsda_neq = neqs[1][i];
             }
-            texts = annotate_structure(structure, rows, true, stem);
+            try {
+                texts = annotate_structure(structure, rows, true, stem);
+            } catch (const std::runtime_error& e) {
+                problem = e.what();
+            }
         }
     }
     if (!problem.empty()) {
@@ -629,16 +634,17 @@ PYBIND11_MODULE(_core, m) {
           "The counts rows of one chain and method (as mirvox-batch --counts writes them), the\n"
           "block map SVG and the logo SVG (empty without pictures); one model per frame,\n"
           "255 = no block.");
-    m.def("annotate_pdb", &annotate_pdb, py::arg("pdb_text"), py::arg("stem"), py::arg("chains"),
-          py::arg("numbers"), py::arg("rmsd_blocks"), py::arg("rmsd"), py::arg("rmsda_blocks"),
-          py::arg("rmsda"), py::arg("rmsd_neq"), py::arg("rmsda_neq"),
-          "annotate_pdb(pdb_text: str, stem: str, chains: list[str], numbers: list[str],\n"
-          "             rmsd_blocks: str, rmsd: ndarray, rmsda_blocks: str, rmsda: ndarray,\n"
-          "             rmsd_neq: ndarray, rmsda_neq: ndarray) -> tuple[str, str, str]\n\n"
+    m.def("annotate_pdb", &annotate_pdb, py::arg("pdb_text"), py::arg("stem"), py::arg("records"),
+          py::arg("rmsd_blocks"), py::arg("rmsd"), py::arg("rmsda_blocks"), py::arg("rmsda"),
+          py::arg("rmsd_neq"), py::arg("rmsda_neq"),
+          "annotate_pdb(pdb_text: str, stem: str, records: list[int], rmsd_blocks: str,\n"
+          "             rmsd: ndarray, rmsda_blocks: str, rmsda: ndarray, rmsd_neq: ndarray,\n"
+          "             rmsda_neq: ndarray) -> tuple[str, str, str]\n\n"
           "The annotated mmCIF of a one-model PDB text (its atoms and the loop _mirvox_block,\n"
-          "one row per residue given: chain and residue number as the text holds them, blocks\n"
-          "A-P or '*', distances and Neq, NaN for none), and the ChimeraX and PyMOL scripts\n"
-          "that open STEM.cif, as mirvox-batch --annotate writes them. ValueError when the\n"
-          "text cannot be read.");
+          "one row per residue given: the residue holding the text's coordinate record number\n"
+          "records[i] (ATOM and HETATM records counted from 1), blocks A-P or '*', distances\n"
+          "and Neq, NaN for none), and the ChimeraX and PyMOL scripts that open STEM.cif, as\n"
+          "mirvox-batch --annotate writes them. ValueError when the text cannot be read or no\n"
+          "record is in it.");
     add_report_bindings(m);
 }

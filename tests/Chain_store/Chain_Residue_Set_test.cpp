@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -360,4 +361,25 @@ TEST(FindSubstring, PlacesAtFirstExactMatchFromStart) {
     EXPECT_FALSE(find_substring({"ALA"}, run, start, placed));         // run longer than sequence
     EXPECT_FALSE(find_substring({"ala", "GLY"}, run, start, placed));  // case-sensitive
     EXPECT_EQ(start, 0);
+}
+
+// The bundled example with every atom name written from col 13 assembles as the original.
+TEST_F(ChainResidueSet, LeftJustifiedAtomNamesAssembleAsTheFormatsColumns) {
+    const std::string original = read_file(std::string(TEST_DATA_DIR) + "/../../examples/1hpv.pdb");
+    std::string justified;
+    std::istringstream in(original);
+    for (std::string line; std::getline(in, line);) {
+        if ((line.rfind("ATOM  ", 0) == 0 || line.rfind("HETATM", 0) == 0) && line.size() > 16) {
+            std::string name = line.substr(12, 4);
+            name.erase(0, name.find_first_not_of(' '));
+            name.resize(4, ' ');
+            line.replace(12, 4, name);
+        }
+        justified += line + "\n";
+    }
+    const Chain_Residue_Set expected = assemble(original);
+    const std::string expected_image = expected.get_binary_image();
+    const Chain_Residue_Set got = assemble(justified);
+    EXPECT_EQ(got.get_valid_residue_number(), 99);
+    EXPECT_EQ(got.get_binary_image(), expected_image);
 }

@@ -288,3 +288,47 @@ TEST(PdbRecords, CoordinatesReadExactlyAsAStreamReadsThem) {
         }
     }
 }
+
+// Atom names written from col 13, as simulation programs write them, are read in amino-acid
+// residues only: a calcium ion's "CA  " stays calcium.
+TEST(PdbRecords, AtomNamesAtAnyJustificationInAminoAcids) {
+    const struct {
+        const char* line;
+        const char* name;
+    } cases[] = {
+        {"ATOM      1  CA  ALA A   1", "CA"},  // the format's columns
+        {"ATOM      1 CA   ALA A   1", "CA"},  // left-justified (CHARMM)
+        {"ATOM      1 N    HSD A   1", "N"},   // a simulation program's residue name
+        {"ATOM      1 C   AMSE A   1", "C"},   // a modified residue, alternate location A
+        {"HETATM    1 CA    CA A 101", "A"},   // calcium ion: not an alpha carbon
+        {"HETATM    1 C    LIG A 101", ""},    // no amino acid: the format's columns only
+        {"ATOM      1 CB   ALA A   1", "B"},   // a side-chain atom stays what it was
+        {"ATOM      1  N  AALA A   1", "N"},   // altLoc column in the range, as before
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(std::string(pdb_atom_name(c.line)), c.name);
+    }
+}
+
+// Cols 77-80 holding a line number mark the layout before 1996: cols 73-76 hold the entry's
+// code, not a segment.
+TEST(PdbRecords, LegacyLineNumbersAreNoSegment) {
+    const std::string record = "ATOM      1  N   PRO A   1      13.120  39.003   5.159  1.00 55.41";
+    const struct {
+        const char* end;  // cols 67 on
+        bool legacy;
+        const char* segment;
+    } cases[] = {
+        {"      1HPV 186", true, ""},
+        {"      PROA  N", false, "PROA"},
+        {"      PROA  N1+", false, "PROA"},  // a charge is no line number
+        {"", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.end);
+        const std::string line = record + c.end;
+        EXPECT_EQ(has_legacy_line_number(line), c.legacy);
+        EXPECT_EQ(std::string(pdb_segment_id(line)), c.segment);
+    }
+}
