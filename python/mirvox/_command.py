@@ -4,6 +4,7 @@ output files and entry point."""
 
 from __future__ import annotations
 
+import argparse
 import sys
 from typing import Callable, Optional, Sequence
 
@@ -18,6 +19,13 @@ class Failure(Exception):
     def __init__(self, message: str, status: int = 1) -> None:
         super().__init__(message)
         self.status = status
+
+
+class Parser(argparse.ArgumentParser):
+    """argparse with usage errors as a Failure of status 2 (one line on standard error)."""
+
+    def error(self, message: str) -> None:  # type: ignore[override]
+        raise Failure(message, 2)
 
 
 def one_line(error: BaseException) -> str:

@@ -36,7 +36,7 @@ from typing import Dict, List, Optional, Sequence
 import numpy as np
 
 from mirvox.ensemble import block_counts, neq
-from mirvox._command import Failure, msg_cannot_write, run_command, table_field
+from mirvox._command import Failure, Parser, msg_cannot_write, run_command, table_field
 from mirvox._command import write_text as _write
 from mirvox._command import one_line as _one_line
 
@@ -619,16 +619,10 @@ def read_replica(path: str, methods: Sequence[str] = METHODS) -> List[ChainBlock
 
 
 class _Parser:
-    """argparse with usage errors as a Failure of status 2."""
+    """The command's argument parser, built on first use."""
 
     @staticmethod
     def build():
-        import argparse
-
-        class Parser(argparse.ArgumentParser):
-            def error(self, message: str) -> None:  # type: ignore[override]
-                raise Failure(message, 2)
-
         parser = Parser(prog=PROGRAM, description="Which residues change their Protein Blocks "
                         "between two conditions, each given as one or more replicas.")
         parser.add_argument("-a", nargs="+", required=True, metavar="A",

@@ -39,7 +39,7 @@ from typing import Dict, List, Optional, Sequence, Tuple
 
 import numpy as np
 
-from mirvox._command import Failure, msg_cannot_write, run_command, table_field
+from mirvox._command import Failure, Parser, msg_cannot_write, run_command, table_field
 from mirvox._command import one_line as _one_line
 
 #: Blocks a stretch visits (as the source of a transition) fewer times than this are merged
@@ -893,12 +893,6 @@ def rounded_times(times):
 
 def _parser():
     """The command's argument parser (also read by the documentation)."""
-    import argparse
-
-    class Parser(argparse.ArgumentParser):
-        def error(self, message: str) -> None:  # type: ignore[override]
-            raise Failure(message, 2)
-
     parser = Parser(prog=PROGRAM, description="When each residue's Protein Blocks change over "
                     "a trajectory: transitions, dwell times, Neq over time and change points.")
     parser.add_argument("input", metavar="INPUT",

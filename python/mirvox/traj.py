@@ -17,7 +17,7 @@ import sys
 import warnings
 from typing import List, Optional, Sequence, Tuple
 
-from mirvox._command import Failure, msg_cannot_write, run_command, table_field
+from mirvox._command import Failure, Parser, msg_cannot_write, run_command, table_field
 from mirvox._command import write_text as _write
 from mirvox._command import one_line as _one_line
 
@@ -50,15 +50,8 @@ msg_no_frames = "no frame read"
 
 
 
-class _Parser(argparse.ArgumentParser):
-    """Usage errors in one line on standard error, status 2."""
-
-    def error(self, message: str) -> None:  # type: ignore[override]
-        raise Failure(message, 2)
-
-
 def _parser() -> argparse.ArgumentParser:
-    parser = _Parser(
+    parser = Parser(
         prog=PROGRAM,
         description="Protein Blocks of every frame of a trajectory, read by MDAnalysis.",
     )
