@@ -45,7 +45,8 @@ int parse_batch_options(int argc, char** argv, Batch_options& options) {
                    "PREFIX.<file>.<chain>.<RMSD|RMSDA>.<map|logo>.svg");
     app.add_option("--annotate", options.annotate_dir,
                    "per input DIR/STEM.cif (its atoms and the blocks of its assigned residues) "
-                   "and colouring scripts DIR/STEM.cxc (ChimeraX) and DIR/STEM.pml (PyMOL)");
+                   "and colouring scripts DIR/STEM.cxc (ChimeraX) and DIR/STEM.pml (PyMOL)")
+        ->type_name("DIR");
     app.add_option("--report", options.report_dir,
                    "HTML report in folder DIR: index.html, a page per chain with a 3D view, "
                    "and the viewer's files (opens from disk, no network needed)")

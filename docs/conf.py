@@ -26,6 +26,11 @@ extensions = [
 source_suffix = {".rst": "restructuredtext", ".md": "markdown"}
 exclude_patterns = ["_build"]
 myst_heading_anchors = 3
+# {{ release }} in the pages is the release number.
+myst_enable_extensions = ["substitution"]
+myst_substitutions = {"release": release}
+# Quotes and ellipses only: "--" stays two hyphens, so option names can be copied into a shell.
+smartquotes_action = "qe"
 numpydoc_show_class_members = False
 numpydoc_class_members_toctree = False
 autodoc_member_order = "bysource"

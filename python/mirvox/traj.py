@@ -3,7 +3,10 @@
 
 A thin command over :class:`mirvox.analysis.ProteinBlocks`: it reads any topology and
 trajectory MDAnalysis reads and writes the batch tool's FASTA and counts formats, the
-pictures, a NumPy file and the clusters of frames.
+pictures, a NumPy file and the clusters of frames; with ``--report`` an HTML report, with
+``--annotate`` annotated structures of the first frame (or of each cluster's medoid) and
+colouring scripts, and with ``--dynamics`` the blocks' transitions, dwell times, Neq over time
+and change points (:mod:`mirvox.dynamics`).
 
 Exit status: 0 when every frame asked for was assigned and written, 1 for a file that cannot
 be read or written, a selection without a backbone or a damaged trajectory (the frames read

@@ -5,5 +5,6 @@
 
 #include <pybind11/pybind11.h>
 
-// Adds ReportWriter, report_chain_page, report_assets and backbone_pdb to the module.
+// Adds ReportWriter, report_chain_page, report_assets, report_has_viewer and backbone_json to
+// the module.
 void add_report_bindings(pybind11::module_& m);
