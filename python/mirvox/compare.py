@@ -36,6 +36,7 @@ from typing import Dict, List, Optional, Sequence
 import numpy as np
 
 from mirvox.ensemble import block_counts, neq
+from mirvox._text import fixed_or_na, probability_text
 from mirvox._command import Failure, Parser, msg_cannot_write, run_command, table_field
 from mirvox._command import write_text as _write
 from mirvox._command import one_line as _one_line
@@ -658,14 +659,6 @@ class _Parser:
         return parser
 
 
-def _number(value: float, digits: int) -> str:
-    return "NA" if np.isnan(value) else f"{value:.{digits}f}"
-
-
-def _probability(value: float) -> str:
-    return "NA" if np.isnan(value) else f"{value:.3g}"
-
-
 def _top(block: int, share: float) -> str:
     return "NA" if block == 255 else f"{BLOCK_LETTERS[block]}:{share:.3f}"
 
@@ -702,11 +695,11 @@ def table_rows(item: ChainComparison) -> str:
     for k in range(len(r.jsd)):
         rows.append("\t".join((
             chain, item.method, str(k + 1), table_field(residues[k]) or "NA",
-            item.sequence[k], str(r.frames_a[k]), str(r.frames_b[k]), _number(r.jsd[k], 4),
-            _number(r.neq_a[k], 3), _number(r.neq_b[k], 3), _number(r.delta_neq[k], 3),
+            item.sequence[k], str(r.frames_a[k]), str(r.frames_b[k]), fixed_or_na(r.jsd[k], 4),
+            fixed_or_na(r.neq_a[k], 3), fixed_or_na(r.neq_b[k], 3), fixed_or_na(r.delta_neq[k], 3),
             _top(r.top_a[k], r.top_share_a[k]), _top(r.top_b[k], r.top_share_b[k]),
-            _number(r.jsd_within_a[k], 4), _number(r.jsd_within_b[k], 4),
-            _probability(r.p[k]), _probability(r.q[k]),
+            fixed_or_na(r.jsd_within_a[k], 4), fixed_or_na(r.jsd_within_b[k], 4),
+            probability_text(r.p[k]), probability_text(r.q[k]),
             "NA" if np.isnan(r.p[k]) else str(int(r.changed[k])))) + "\n")
     return "".join(rows)
 

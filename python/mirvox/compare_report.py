@@ -7,7 +7,6 @@ the report's own script and viewer, copied into DIR/assets."""
 
 from __future__ import annotations
 
-import html
 import json
 import math
 import os
@@ -15,6 +14,7 @@ from typing import Dict, List, Optional, Sequence
 
 import numpy as np
 
+from mirvox._text import html_text, script_json
 from mirvox.compare_svg import comparison_svg
 
 PAGE = "index.html"
@@ -81,10 +81,6 @@ COLUMNS = ("position", "residue", "aa", "frames_a", "frames_b", "jsd", "neq_a", 
            "delta_neq", "top_a", "top_b", "jsd_within_a", "jsd_within_b", "p", "q", "changed")
 
 
-def _escape(text: str) -> str:
-    return html.escape(text, quote=True)
-
-
 def _inline_svg(svg: str) -> str:
     """The picture as markup inside the page: without its XML declaration."""
     return svg.split("\n", 1)[1] if svg.startswith("<?xml") else svg
@@ -105,7 +101,7 @@ def _table(rows_text: str) -> str:
     out.append("</tr></thead><tbody>\n")
     for row in rows:
         css = ' class="mv-changed"' if row[15] == "1" else ""
-        out.append(f"<tr{css}>" + "".join(f"<td>{_escape(v)}</td>" for v in row) + "</tr>\n")
+        out.append(f"<tr{css}>" + "".join(f"<td>{html_text(v)}</td>" for v in row) + "</tr>\n")
     out.append("</tbody></table></div>\n")
     return "".join(out)
 
@@ -131,12 +127,6 @@ def jsd_colour(value: float, top: float) -> str:
         return NO_JSD_COLOUR
     t = min(max(value / top, 0.0), 1.0)
     return "#" + "".join(f"{round(lo + (hi - lo) * t):02x}" for lo, hi in zip(JSD_LOW, JSD_HIGH))
-
-
-def _json_text(value) -> str:
-    """JSON for a script element: <, > and & as escapes, so no text can end the element."""
-    return (json.dumps(value, ensure_ascii=False, separators=(",", ":"))
-            .replace("&", "\\u0026").replace("<", "\\u003c").replace(">", "\\u003e"))
 
 
 def structure_view(item, chain) -> Optional[dict]:
@@ -183,7 +173,7 @@ def _view_note(item, chains: Optional[Dict[str, object]]) -> str:
     if chains is None:
         return ""
     if _structure_chain(item, chains) is None:
-        names = " or ".join(_escape(n) for n in dict.fromkeys((item.chain, item.chain_b or
+        names = " or ".join(html_text(n) for n in dict.fromkeys((item.chain, item.chain_b or
                                                                item.chain)))
         return f"No 3D view: the structure has no chain {names}."
     if item.residues is None:
@@ -200,26 +190,26 @@ def comparison_page(items, labels: Sequence[str], q: float, inputs_a: Sequence[s
 
     title = f"{labels[0]} against {labels[1]}"
     out = ["<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n",
-           f"<title>{_escape(title)}</title>\n<style>{STYLE}</style>\n</head>\n<body>\n",
-           f"<h1>{_escape(title)}</h1>\n"]
+           f"<title>{html_text(title)}</title>\n<style>{STYLE}</style>\n</head>\n<body>\n",
+           f"<h1>{html_text(title)}</h1>\n"]
     for name, inputs in ((labels[0], inputs_a), (labels[1], inputs_b)):
-        out.append(f'<p><b>{_escape(name)}</b> ({len(inputs)} replica'
+        out.append(f'<p><b>{html_text(name)}</b> ({len(inputs)} replica'
                    f'{"s" if len(inputs) != 1 else ""}):</p>\n<div class="mv-command">'
-                   + "<br>".join(_escape(os.fspath(p)) for p in inputs) + "</div>\n")
+                   + "<br>".join(html_text(os.fspath(p)) for p in inputs) + "</div>\n")
     if chains is None:
         out.append(f'<p class="mv-muted">Changed: Benjamini&ndash;Hochberg q &le; {q:g}. No 3D '
                    "view: the inputs hold blocks, not coordinates; <code>--structure FILE"
                    "</code> adds one.</p>\n")
     else:
         out.append(f'<p class="mv-muted">Changed: Benjamini&ndash;Hochberg q &le; {q:g}. 3D '
-                   f"views: chains of {_escape(os.fspath(structure))}, residues matched to "
+                   f"views: chains of {html_text(os.fspath(structure))}, residues matched to "
                    "positions by label; positions without a residue are not drawn.</p>\n")
     views = []
     for item in items:
         result = item.result
         tested = int(np.count_nonzero(~np.isnan(result.p)))
         changed = int(result.changed.sum())
-        out.append(f"<h2>Chain {_escape(item.name)}, {item.method}</h2>\n<p>{changed} of "
+        out.append(f"<h2>Chain {html_text(item.name)}, {item.method}</h2>\n<p>{changed} of "
                    f"{tested} tested positions changed, {len(result.p) - tested} untested."
                    "</p>\n")
         out.append('<div class="mv-picture">' + _inline_svg(comparison_svg(item, labels, q))
@@ -239,13 +229,13 @@ def comparison_page(items, labels: Sequence[str], q: float, inputs_a: Sequence[s
         from mirvox import _core
 
         out.append('<script type="application/json" id="mirvox-compare">'
-                   + _json_text({"views": views}) + "</script>\n")
+                   + script_json({"views": views}) + "</script>\n")
         if _core.report_has_viewer():
             out.append('<script src="assets/3Dmol-min.js"></script>\n')
         else:
             # in place of the viewer in a build without it, as on the batch's chain pages
             out.append('<p class="mv-muted" id="mirvox-no-viewer">'
-                       f"{_escape(_core.msg_report_no_viewer_page)}</p>\n")
+                       f"{html_text(_core.msg_report_no_viewer_page)}</p>\n")
         out.append('<script src="assets/mirvox-report.js"></script>\n')
     out.append("</body>\n</html>\n")
     return "".join(out)

@@ -8,6 +8,9 @@ from typing import List, Sequence
 
 import numpy as np
 
+from mirvox._text import svg_number as _num
+from mirvox._text import xml_text as escaped
+
 #: Colours of blocks A-P and of no block, as the batch's pictures draw them.
 BLOCK_COLOURS = (
     "#6a3d9a", "#cab2d6", "#fb9a99", "#1f78b4", "#a6cee3", "#33a02c", "#b2df8a", "#b15928",
@@ -27,31 +30,6 @@ PANEL_TITLE = 18      # px above each logo for the condition's name
 GAP = 24              # px between plots
 JSD_HEIGHT = 90       # px for the top of the JSD axis
 JSD_AXIS_ENDS = (0.05, 0.1, 0.2, 0.5, 1.0)
-
-
-def escaped(text: str) -> str:
-    """Text for XML: markup characters escaped, control characters as '?'."""
-    out = []
-    for c in text:
-        if c == "&":
-            out.append("&amp;")
-        elif c == "<":
-            out.append("&lt;")
-        elif c == ">":
-            out.append("&gt;")
-        elif c == '"':
-            out.append("&quot;")
-        elif c == "'":
-            out.append("&apos;")
-        else:
-            out.append("?" if ord(c) < 0x20 else c)
-    return "".join(out)
-
-
-def _num(value: float) -> str:
-    """A coordinate with up to 10 significant digits, as the batch's pictures write them."""
-    text = f"{value:.10g}"
-    return "0" if text == "-0" else text
 
 
 def column_width(positions: int) -> float:

@@ -40,6 +40,7 @@ from typing import Dict, List, Optional, Sequence, Tuple
 import numpy as np
 
 from mirvox._command import Failure, Parser, msg_cannot_write, run_command, table_field
+from mirvox._text import file_name_part, fixed_or_na, probability_text, time_text
 from mirvox._command import one_line as _one_line
 
 #: Blocks a stretch visits (as the source of a transition) fewer times than this are merged
@@ -649,22 +650,12 @@ class ChainDynamics:
     result: Dynamics
 
 
-def _number(value: float, digits: int) -> str:
-    return "NA" if math.isnan(value) else f"{value:.{digits}f}"
-
-
-def _probability(value: float) -> str:
-    return "NA" if math.isnan(value) else f"{value:.3g}"
-
-
 def _letter(block: int) -> str:
     return LETTERS[block] if 0 <= block < 16 else "NA"
 
 
 def table_texts(items: Sequence[ChainDynamics]) -> Dict[str, str]:
     """The four tables' texts by suffix."""
-    from mirvox.traj import time_text
-
     transitions, dwell, neq_time, changes = ([TRANSITIONS_HEADER], [DWELL_HEADER],
                                              [NEQ_TIME_HEADER], [CHANGES_HEADER])
     for item in items:
@@ -681,15 +672,15 @@ def table_texts(items: Sequence[ChainDynamics]) -> Dict[str, str]:
                              f"{r.mean_frames[k, b]:.2f}\t{r.max_frames[k, b]}\n")
             for w in range(r.neq_time.shape[0]):
                 neq_time.append(f"{head}\t{r.window_first[w]}\t{r.window_last[w]}\t"
-                                f"{_number(r.neq_time[w, k], 3)}\n")
+                                f"{fixed_or_na(r.neq_time[w, k], 3)}\n")
         c = r.changes
         for e in range(len(c)):
             k = int(c.residue[e])
             changes.append("\t".join((
                 chain, item.method, str(k + 1), table_field(item.residues[k]),
                 item.sequence[k], str(c.frame[e]), time_text(c.time[e]),
-                _letter(int(c.before[e])), _letter(int(c.after[e])), _probability(c.p[e]),
-                _probability(c.q[e]))) + "\n")
+                _letter(int(c.before[e])), _letter(int(c.after[e])), probability_text(c.p[e]),
+                probability_text(c.q[e]))) + "\n")
     return {".transitions.tsv": "".join(transitions), ".dwell.tsv": "".join(dwell),
             ".neq_time.tsv": "".join(neq_time), ".changes.tsv": "".join(changes)}
 
@@ -742,7 +733,6 @@ def _npz_bytes(arrays: Dict[str, np.ndarray]) -> bytes:
 def picture_files(prefix: str, items: Sequence[ChainDynamics]) -> Dict[str, str]:
     """The pictures by path: per chain and method the heatmap and the transition picture."""
     from mirvox.dynamics_svg import heatmap_svg, transitions_svg
-    from mirvox.traj import file_name_part
 
     files = {}
     for item in items:
@@ -787,8 +777,6 @@ def page_json(item_by_method: Dict[str, ChainDynamics]) -> str:
     blocks before and after, q)."""
     import json
 
-    from mirvox.traj import time_text
-
     methods = []
     for method, item in item_by_method.items():
         r = item.result
@@ -797,7 +785,7 @@ def page_json(item_by_method: Dict[str, ChainDynamics]) -> str:
         c = r.changes
         changes = [[int(c.residue[e]), int(c.frame[e]), float(time_text(c.time[e])),
                     _letter(int(c.before[e])), _letter(int(c.after[e])),
-                    _probability(c.q[e])] for e in range(len(c))]
+                    probability_text(c.q[e])] for e in range(len(c))]
         methods.append({"method": method, "first": r.window_first.tolist(),
                         "last": r.window_last.tolist(), "frames": [int(r.frames[0]),
                                                                    int(r.frames[-1])],
@@ -886,8 +874,6 @@ def rounded_times(times):
     """Times as the outputs write them (3 decimals), so that every input of a run agrees."""
     if times is None:
         return None
-    from mirvox.traj import time_text
-
     return np.array([float(time_text(t)) for t in np.asarray(times, dtype=np.float64)])
 
 

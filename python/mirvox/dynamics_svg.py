@@ -10,7 +10,9 @@ from typing import List
 
 import numpy as np
 
-from mirvox.compare_svg import _num, column_width, escaped
+from mirvox._text import svg_number as _num
+from mirvox._text import xml_text as escaped
+from mirvox.compare_svg import column_width
 
 LETTERS = "ABCDEFGHIJKLMNOP"
 NO_NEQ_COLOUR = "#d9d9d9"

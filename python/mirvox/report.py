@@ -10,11 +10,11 @@ shown by any notebook that shows HTML.
 
 from __future__ import annotations
 
-import html
-import math
 from typing import Dict, List, Optional, Sequence, Tuple
 
 import numpy as np
+
+from mirvox._text import html_text, number_text
 
 LETTERS = "ABCDEFGHIJKLMNOP"
 # The colours of the pictures and the report pages, blocks A..P, then no block.
@@ -26,12 +26,6 @@ RMSD_DECIMALS = 3   # as the batch's table
 RMSDA_DECIMALS = 2  # as the batch's table
 
 Residue = Tuple[str, str, str, Optional[str], str, Optional[str], Optional[str], Optional[str]]
-
-
-def number_text(value: float, decimals: int) -> Optional[str]:
-    """A distance or Neq as the tables write it, None where there is none (NaN)."""
-    value = float(value)
-    return None if math.isnan(value) else f"{value:.{decimals}f}"
 
 
 def neq_column(rows: str) -> List[Optional[str]]:
@@ -100,7 +94,7 @@ class HtmlView:
         self.height = height
 
     def _repr_html_(self) -> str:
-        return (f'<iframe srcdoc="{html.escape(self.document, quote=True)}" '
+        return (f'<iframe srcdoc="{html_text(self.document)}" '
                 f'style="width: 100%; height: {self.height}px; border: 0;" '
                 'sandbox="allow-scripts"></iframe>')
 
@@ -121,22 +115,22 @@ def tracks_html(rmsd_blocks: str, rmsda_blocks: str, sequence: Optional[str] = N
             "text-align:center;")
     parts = ['<div class="mirvox-tracks" style="font-family:sans-serif">']
     if title:
-        parts.append(f"<div><b>{html.escape(title)}</b></div>")
+        parts.append(f"<div><b>{html_text(title)}</b></div>")
     n = max(len(text) for _, text in rows)
     for start in range(0, n, 60):
         parts.append('<div style="margin:4px 0">')
         for name, text in rows:
             parts.append('<div style="white-space:nowrap">'
                          '<span style="display:inline-block;width:70px;font-size:11px">'
-                         f"{html.escape(name)}</span>")
+                         f"{html_text(name)}</span>")
             for letter in text[start:start + 60]:
                 if name == "sequence":
-                    parts.append(f'<span style="{cell}">{html.escape(letter)}</span>')
+                    parts.append(f'<span style="{cell}">{html_text(letter)}</span>')
                     continue
                 colour = COLOURS[ord(letter) - 65] if "A" <= letter <= "P" else NO_BLOCK_COLOUR
                 ink = "#000" if letter in "BCEGIJZ" else "#fff"
                 shown = "" if letter == "Z" else letter
-                parts.append(f'<span title="{html.escape(letter)}" style="{cell}'
+                parts.append(f'<span title="{html_text(letter)}" style="{cell}'
                              f'background:{colour};color:{ink}">{shown}</span>')
             parts.append("</div>")
         parts.append(f'<div style="font-size:10px;color:#666">{start + 1}&ndash;'

@@ -23,6 +23,7 @@ from typing import List, Optional, Sequence, Tuple
 from mirvox._command import Failure, Parser, msg_cannot_write, run_command, table_field
 from mirvox._command import write_text as _write
 from mirvox._command import one_line as _one_line
+from mirvox._text import file_name_part, time_text
 
 PROGRAM = "mirvox-traj"
 
@@ -167,17 +168,6 @@ def _selection(universe, selection: str):
     if len(atoms) == 0:
         raise Failure(msg_empty_selection.format(sel=selection))
     return atoms
-
-
-def file_name_part(text: str) -> str:
-    """A piece of an output file name: letters, digits, '.', '-' and '_' kept, else '_'."""
-    part = "".join(c if (c.isascii() and c.isalnum()) or c in ".-_" else "_" for c in text)
-    return "_" + part if part in ("", ".", "..") else part
-
-
-def time_text(time: float) -> str:
-    """A frame time (ps) as the outputs write it: 3 decimals."""
-    return f"{time:.3f}"
 
 
 def fasta_records(pb, frame_files: Sequence[str], first: int, stop: int) -> str:
