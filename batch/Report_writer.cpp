@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "batch/report_text.h"
+#include "batch/text_pieces.h"
 
 namespace {
 
@@ -62,15 +63,6 @@ std::string utc_date() {
     char text[64];
     const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts);
     return std::string(text, length);
-}
-
-std::string lower_case(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
 }
 
 std::string base_name(const std::string& path) {
@@ -279,13 +271,7 @@ bool Report_writer::open() {
 }
 
 std::string Report_writer::unique_stem(const std::string& file, const std::string& chain) {
-    const std::string base = clean_file_name(base_name(file)) + "." + clean_file_name(chain);
-    std::string stem = base;
-    // Compared without case, so two pages stay two on a file system that ignores it.
-    for (int k = 2; !stems_.insert(lower_case(stem)).second; ++k) {
-        stem = base + "-" + std::to_string(k);
-    }
-    return stem;
+    return ::unique_stem(clean_file_name(base_name(file)) + "." + clean_file_name(chain), stems_);
 }
 
 void Report_writer::add_chain(const Report_chain& chain, const std::string& message) {

@@ -6,7 +6,6 @@
 #include "batch/annotate_structure.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -26,6 +25,7 @@
 
 #include "batch/Structure_records.h"
 #include "batch/colouring_scripts.h"
+#include "batch/text_pieces.h"
 #include "foundation/Chain_store/pdb_records.h"
 #include "foundation/Chain_store/residue_names.h"
 
@@ -406,14 +406,6 @@ void assign_sequence_numbers(gemmi::Structure& structure) {
     }
 }
 
-// value with the given decimals, as printf's "%.*f" writes it (the residue table's digits).
-std::string fixed(double value, int decimals) {
-    char text[400];  // room for the largest double written in full
-    const auto written =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-    return std::string(text, written.ptr);
-}
-
 bool is_block(char letter) { return letter >= 'A' && letter <= 'P'; }
 
 // The chain's name as the tables show it.
@@ -568,10 +560,7 @@ bool is_one_token(const std::string& value) {
             return false;
         }
     }
-    std::string word = value.substr(0, 7);
-    for (char& c : word) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
+    const std::string word = lower_case(value.substr(0, 7));
     for (const char* reserved : {"data_", "save_", "loop_", "global_", "stop_"}) {
         if (word.rfind(reserved, 0) == 0) {
             return false;

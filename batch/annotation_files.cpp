@@ -2,7 +2,6 @@
 #include "batch/annotation_files.h"
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
 #include <fstream>
 #include <new>
@@ -11,6 +10,7 @@
 #include "batch/annotate_structure.h"
 #include "batch/ensemble_outputs.h"
 #include "batch/process_file.h"
+#include "batch/text_pieces.h"
 #include "ensemble/Block_counts.h"
 
 namespace {
@@ -19,13 +19,6 @@ constexpr char msg_cannot_write[] = "cannot write ";
 constexpr char msg_out_of_memory[] = "out of memory";
 constexpr const char* structure_extensions[] = {".pdb", ".ent", ".brk", ".cif", ".mmcif"};
 constexpr char compression_extension[] = ".gz";
-
-std::string lower_case(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
 
 bool ends_with(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && lower_case(text.substr(text.size() - end.size())) == end;
@@ -43,14 +36,9 @@ std::string stem_of(const std::string& path) {
             break;
         }
     }
-    std::string stem;
-    for (const char c : name) {
-        const bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                          (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
-        stem += safe ? c : '_';
-    }
-    // never empty, hidden, a parent directory or read as an option by a viewer's command
-    if (stem.empty() || stem[0] == '.' || stem[0] == '-') {
+    std::string stem = file_name_part(name);  // never empty
+    // never hidden, a parent directory or read as an option by a viewer's command
+    if (stem[0] == '.' || stem[0] == '-') {
         stem.insert(0, "_");
     }
     return stem;
@@ -62,13 +50,7 @@ std::vector<std::string> annotation_stems(const std::vector<Input_file>& inputs)
     std::vector<std::string> stems;
     std::set<std::string> taken;  // in lower case: a file system may ignore case
     for (const Input_file& input : inputs) {
-        const std::string stem = stem_of(input.path);
-        std::string unique = stem;
-        for (int k = 2; taken.count(lower_case(unique)) != 0; ++k) {
-            unique = stem + "-" + std::to_string(k);
-        }
-        taken.insert(lower_case(unique));
-        stems.push_back(unique);
+        stems.push_back(unique_stem(stem_of(input.path), taken));
     }
     return stems;
 }

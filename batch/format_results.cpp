@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "batch/format_results.h"
 
-#include <charconv>
+#include "batch/text_pieces.h"
 
 const char residue_table_header[] =
     "file\tmodel\tchain\tseq_index\tresidue\taa\trmsd_pb\trmsd\trmsda_pb\trmsda\tno_coord\t"
@@ -25,15 +25,6 @@ void append_record(std::string& out, const std::string& header, const std::strin
         }
         out += '\n';
     }
-}
-
-// value with the given decimals, as printf's "%.*f" writes it (both round the exact binary
-// value correctly, ties to even), without printf's cost per call.
-std::string fixed(double value, int decimals) {
-    char text[400];  // room for the largest double written in full
-    const auto written =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-    return std::string(text, written.ptr);
 }
 
 }  // namespace

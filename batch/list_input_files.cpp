@@ -2,9 +2,10 @@
 #include "batch/list_input_files.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
+
+#include "batch/text_pieces.h"
 
 namespace fs = std::filesystem;
 
@@ -20,13 +21,6 @@ constexpr char gzip_extension[] = ".gz";
 bool ends_with(const std::string& text, const std::string& end) {
     return text.size() >= end.size() &&
            text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-std::string lower_case(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
 }
 
 void add_directory(const fs::path& directory, std::vector<Input_file>& files);

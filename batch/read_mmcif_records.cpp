@@ -2,7 +2,6 @@
 #include "batch/read_mmcif_records.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <gemmi/mmcif.hpp>
@@ -13,6 +12,7 @@
 #include <utility>
 
 #include "batch/parse_cif_document.h"
+#include "batch/text_pieces.h"
 #include "foundation/Chain_store/pdb_records.h"
 
 namespace {
@@ -80,13 +80,6 @@ constexpr Integer_tag integer_tags[] = {
 
 // Characters of a bad value shown in a message.
 constexpr std::size_t shown_value_length = 24;
-
-std::string lower_case(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
 
 bool is_tag_read(const std::string& tag) {
     const std::string lower = lower_case(tag);

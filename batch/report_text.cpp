@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "batch/report_text.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 
 #include "batch/ensemble_outputs.h"
+#include "batch/text_pieces.h"
 
 namespace {
 
@@ -133,10 +133,7 @@ std::string json_number(bool has_value, double value, int decimals) {
     if (!has_value || !std::isfinite(value)) {
         return "null";
     }
-    char text[400];  // room for the largest double written in full
-    const auto written =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-    return std::string(text, written.ptr);
+    return fixed(value, decimals);
 }
 
 bool is_json_number(const std::string& text) {

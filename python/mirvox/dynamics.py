@@ -823,31 +823,10 @@ def summary_lines(items: Sequence[ChainDynamics]) -> List[str]:
     return lines
 
 
-def _frame_times(path: str, data: bytes, chain: str, method: str):
-    """Frame numbers and times of the records of one chain and method of a FASTA: those of
-    mirvox-traj's headers, or 0, 1, ... for models."""
-    frames, times = [], []
-    wanted = f"|chain={chain}|method={method}".encode("utf-8")
-    for line in data.split(b"\n"):
-        line = line.strip()
-        if not line.startswith(b">") or not line.endswith(wanted):
-            continue
-        head = line[1:len(line) - len(wanted)].decode("utf-8", "replace")
-        stem, sep, time = head.rpartition("|time=")
-        stem, sep2, frame = stem.rpartition("|frame=")
-        if not (sep and sep2 and frame.isdigit()):
-            return None, None
-        try:
-            frames.append(int(frame))
-            times.append(float(time))
-        except ValueError:
-            return None, None
-    return np.array(frames, dtype=np.int64), np.array(times, dtype=np.float64)
-
-
 def read_input(path: str, methods: Sequence[str]):
     """The chains of a FASTA or NumPy file (mirvox.compare's readers) with the frame numbers
     and times of their rows (None where the input has none)."""
+    from mirvox.blockfile import frame_times
     from mirvox.compare import read_replica
 
     chains = read_replica(path, methods)
@@ -866,7 +845,7 @@ def read_input(path: str, methods: Sequence[str]):
         with open(path, "rb") as handle:
             data = handle.read()
         first = chains[0]
-        frames, times = _frame_times(path, data, first.name, next(iter(first.index)))
+        frames, times = frame_times(data, first.name, next(iter(first.index)))
     return chains, frames, times
 
 
@@ -920,7 +899,7 @@ def run(argv: Optional[Sequence[str]] = None) -> int:
     """The command with its arguments; returns the exit status (raises Failure)."""
     args = _parser().parse_args(argv)
     check_options(args.lag, args.window, args.step, args.q)
-    from mirvox.compare import METHODS
+    from mirvox.blockfile import METHODS
 
     kept = METHODS if args.method == "both" else (args.method.upper(),)
     chains, frames, times = read_input(args.input, kept)

@@ -20,10 +20,11 @@ import sys
 import warnings
 from typing import List, Optional, Sequence, Tuple
 
-from mirvox._command import Failure, Parser, msg_cannot_write, run_command, table_field
+from mirvox._command import Failure, Parser, msg_cannot_write, run_command
 from mirvox._command import write_text as _write
 from mirvox._command import one_line as _one_line
 from mirvox._text import file_name_part, time_text
+from mirvox.blockfile import frame_records
 
 PROGRAM = "mirvox-traj"
 
@@ -170,27 +171,6 @@ def _selection(universe, selection: str):
     return atoms
 
 
-def fasta_records(pb, frame_files: Sequence[str], first: int, stop: int) -> str:
-    """Records of frames first..stop-1: one per frame, chain and method, 60 letters a line,
-    Z for no block."""
-    import numpy as np
-
-    letters = np.frombuffer(b"ABCDEFGHIJKLMNOP" + b"Z" * 240, dtype=np.uint8)
-    results = pb.results
-    parts: List[str] = []
-    tables = {m: letters[results[f"{m}_index"][first:stop]] for m in pb.methods}
-    for row in range(first, stop):
-        stem = (f">{table_field(frame_files[row])}|frame={results.frames[row]}"
-                f"|time={time_text(results.times[row])}|chain=")
-        for chain in pb.chains:
-            for m in pb.methods:
-                line = tables[m][row - first, chain.columns].tobytes().decode("ascii")
-                parts.append(f"{stem}{table_field(chain.name)}|method={m.upper()}\n")
-                for start in range(0, len(line), 60):
-                    parts.append(line[start:start + 60] + "\n")
-    return "".join(parts)
-
-
 def write_outputs(pb, prefix: str, frame_files: Sequence[str], file_label: str,
                   svg: bool, npz: bool, report_parts: Optional[dict] = None) -> List[str]:
     """Writes PREFIX.fasta, PREFIX.counts.tsv and, when asked, the pictures and PREFIX.npz.
@@ -208,7 +188,7 @@ def write_outputs(pb, prefix: str, frame_files: Sequence[str], file_label: str,
         with open(path, "w", encoding="utf-8", newline="") as handle:
             for first in range(0, len(pb.results.frames), 1000):
                 stop = min(len(pb.results.frames), first + 1000)
-                handle.write(fasta_records(pb, frame_files, first, stop))
+                handle.write(frame_records(pb, frame_files, first, stop))
     except OSError as error:
         raise Failure(msg_cannot_write.format(path=path, reason=error.strerror or str(error)))
     written = [path]
