@@ -10,10 +10,10 @@ from typing import List
 
 import numpy as np
 
-from mirvox.compare_svg import _num, column_width, escaped
+from mirvox.compare_svg import NO_BLOCK_COLOUR, _num, column_width, escaped
 
 LETTERS = "ABCDEFGHIJKLMNOP"
-NO_NEQ_COLOUR = "#d9d9d9"
+NO_NEQ_COLOUR = NO_BLOCK_COLOUR  # the pages' grey of a position without Neq
 CHANGE_COLOUR = "#000000"
 LEFT = 90        # px: window axis and its labels
 TOP = 40         # px: title
