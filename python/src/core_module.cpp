@@ -580,12 +580,12 @@ py::tuple annotate_pdb(const std::string& pdb_text, const std::string& stem,
 }
 
 py::dict palette() {
-    py::tuple blocks(16);
+    py::tuple fills(16);
     for (std::size_t b = 0; b < 16; ++b) {
-        blocks[b] = block_palette.blocks[b];
+        fills[b] = block_palette.blocks[b];
     }
     py::dict result;
-    result["blocks"] = blocks;
+    result["blocks"] = fills;
     result["no_block"] = block_palette.no_block;
     result["dark_letters"] = block_palette.dark_letters;
     return result;

@@ -75,20 +75,29 @@ def test_no_second_copy_of_the_palette():
                        " (take them from the build instead):\n" + "\n".join(found))
 
 
-@pytest.mark.parametrize("line", [
-    'colours = ("#6a3d9a", "#cab2d6")',
-    "const char* grey = \"#D9D9D9\";",
-    "var colour = 0x01665E;",
-    'ink = "#000" if letter in "BCEGIJZ" else "#fff"',
+def written(template: str, palette: dict) -> str:
+    """A line of a would-be source file with the palette's values put in (the templates
+    themselves hold none, or this file would be a copy)."""
+    hexes = {letter: colour.lstrip("#") for letter, colour in palette["blocks"].items()}
+    return template.format(a=hexes["A"], b=hexes["B"], p_upper=hexes["P"].upper(),
+                           grey_upper=palette["no_block"].upper(),
+                           dark=palette["dark_letters"])
+
+
+@pytest.mark.parametrize("template", [
+    'colours = ("#{a}", "#{b}")',
+    'const char* grey = "{grey_upper}";',
+    "var colour = 0x{p_upper};",
+    'ink = "#000" if letter in "{dark}Z" else "#fff"',
 ])
-def test_a_copy_is_found(tmp_path, line):
+def test_a_copy_is_found(tmp_path, template):
     palette = json.loads((ROOT / PALETTE).read_text())
-    (tmp_path / "copy.js").write_text("// a picture\n" + line + "\n")
+    (tmp_path / "copy.js").write_text("// a picture\n" + written(template, palette) + "\n")
     assert copies(tmp_path, [tmp_path / "copy.js"], palette_texts(palette)) != []
 
 
-@pytest.mark.parametrize("line", ['fill="#6a3d9a0"', "background: #ffffff;", "x = 16a3d9a"])
-def test_other_colours_are_not_copies(tmp_path, line):
+@pytest.mark.parametrize("template", ['fill="#{a}0"', "background: #ffffff;", "x = 1{a}"])
+def test_other_colours_are_not_copies(tmp_path, template):
     palette = json.loads((ROOT / PALETTE).read_text())
-    (tmp_path / "other.py").write_text(line + "\n")
+    (tmp_path / "other.py").write_text(written(template, palette) + "\n")
     assert copies(tmp_path, [tmp_path / "other.py"], palette_texts(palette)) == []
