@@ -13,12 +13,14 @@ constexpr char blocks[] = "ABCDEFGHIJKLMNOP";
 constexpr char no_block_name[] = "none";
 constexpr char pymol_colour_prefix[] = "pb_";
 
+// The scripts' first lines; the grey of no block goes between the two parts.
 constexpr char chimerax_header[] =
     "# ChimeraX: the residues of the assigned chains coloured by their Protein Block (RMSD\n"
-    "# method), grey (#d9d9d9) where a residue has no block. Run from this folder.\n";
+    "# method), grey (";
 constexpr char pymol_header[] =
     "# PyMOL: the residues of the assigned chains coloured by their Protein Block (RMSD\n"
-    "# method), pb_none (#d9d9d9) where a residue has no block. Run from this folder.\n";
+    "# method), pb_none (";
+constexpr char header_end[] = ") where a residue has no block. Run from this folder.\n";
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -103,7 +105,7 @@ std::vector<Coloured_residue> coloured_residues(const std::vector<Block_row>& ro
 
 std::string chimerax_script(const std::string& stem,
                             const std::vector<Coloured_residue>& residues) {
-    std::string text = chimerax_header;
+    std::string text = chimerax_header + std::string(block_colour('\0')) + header_end;
     text += "open " + stem + ".cif\n";
     for (const Coloured_residue& residue : residues) {
         text += "color ";
@@ -125,7 +127,7 @@ std::string chimerax_script(const std::string& stem,
 
 std::string pymol_script(const std::string& stem, const std::vector<Coloured_residue>& residues) {
     const std::string object = pymol_object(stem);
-    std::string text = pymol_header;
+    std::string text = pymol_header + std::string(block_colour('\0')) + header_end;
     text += "load " + stem + ".cif, " + object + "\n";
     for (const char block : blocks) {
         if (block != '\0') {

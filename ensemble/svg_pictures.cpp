@@ -6,12 +6,9 @@
 #include <iomanip>
 #include <sstream>
 
-namespace {
+#include "ensemble/block_palette.h"
 
-constexpr const char* colours[16] = {
-    "#6a3d9a", "#cab2d6", "#fb9a99", "#1f78b4", "#a6cee3", "#33a02c", "#b2df8a", "#b15928",
-    "#e6c229", "#fdbf6f", "#ff7f00", "#e7298a", "#e31a1c", "#f781bf", "#8c510a", "#01665e"};
-constexpr const char* no_block_colour = "#d9d9d9";
+namespace {
 
 constexpr int left_margin = 70;    // px: model or frequency axis and its labels
 constexpr int top_margin = 40;     // px: title
@@ -98,7 +95,7 @@ void residue_axis(std::ostream& out, const Block_counts& counts, double cell, do
 void legend(std::ostream& out, double x, double y) {
     for (int block = 0; block <= 16; ++block) {
         const double row = y + block * legend_row;
-        const char* colour = block < 16 ? colours[block] : no_block_colour;
+        const char* colour = block < 16 ? block_palette.blocks[block] : block_palette.no_block;
         out << "<rect x=\"" << x << "\" y=\"" << row << "\" width=\"12\" height=\"12\" fill=\""
             << colour << "\" stroke=\"#000000\" stroke-width=\"0.5\"/>\n"
             << "<text x=\"" << x + 18 << "\" y=\"" << row + 10 << "\" font-size=\"11\">";
@@ -114,7 +111,8 @@ void legend(std::ostream& out, double x, double y) {
 }  // namespace
 
 const char* block_colour(char letter) {
-    return letter >= 'A' && letter <= 'P' ? colours[letter - 'A'] : no_block_colour;
+    return letter >= 'A' && letter <= 'P' ? block_palette.blocks[letter - 'A']
+                                          : block_palette.no_block;
 }
 
 void write_block_map_svg(std::ostream& out, const Block_counts& counts, const std::string& title) {
@@ -197,7 +195,7 @@ void write_block_logo_svg(std::ostream& out, const Block_counts& counts, const s
             const double h = bars_height * count / models;
             base -= h;
             svg << "<rect x=\"" << x << "\" y=\"" << base << "\" width=\"" << cell << "\" height=\""
-                << h << "\" fill=\"" << colours[b] << "\"/>\n";
+                << h << "\" fill=\"" << block_palette.blocks[b] << "\"/>\n";
             if (h >= 10 && cell >= 7) {
                 const double size = std::min(h, cell * 1.4);
                 svg << "<text x=\"" << x + cell / 2 << "\" y=\"" << base + h / 2 + size * 0.35
@@ -209,7 +207,7 @@ void write_block_logo_svg(std::ostream& out, const Block_counts& counts, const s
         if (none > 0) {
             const double h = bars_height * none / models;
             svg << "<rect x=\"" << x << "\" y=\"" << base - h << "\" width=\"" << cell
-                << "\" height=\"" << h << "\" fill=\"" << no_block_colour << "\"/>\n";
+                << "\" height=\"" << h << "\" fill=\"" << block_palette.no_block << "\"/>\n";
         }
         const double neq = counts.get_neq(p);
         if (!std::isnan(neq)) {

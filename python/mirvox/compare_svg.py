@@ -8,14 +8,14 @@ from typing import List, Sequence
 
 import numpy as np
 
+from mirvox import _core
 from mirvox._text import svg_number as _num
 from mirvox._text import xml_text as escaped
 
-#: Colours of blocks A-P and of no block, as the batch's pictures draw them.
-BLOCK_COLOURS = (
-    "#6a3d9a", "#cab2d6", "#fb9a99", "#1f78b4", "#a6cee3", "#33a02c", "#b2df8a", "#b15928",
-    "#e6c229", "#fdbf6f", "#ff7f00", "#e7298a", "#e31a1c", "#f781bf", "#8c510a", "#01665e")
-NO_BLOCK_COLOUR = "#d9d9d9"
+#: Colours of blocks A-P and of no block, as the batch's pictures draw them (the library's,
+#: from data/block_palette.json).
+BLOCK_COLOURS = _core.block_palette()["blocks"]
+NO_BLOCK_COLOUR = _core.block_palette()["no_block"]
 JSD_COLOUR = "#404040"
 CHANGED_COLOUR = "#000000"
 

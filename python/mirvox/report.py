@@ -14,14 +14,16 @@ from typing import Dict, List, Optional, Sequence, Tuple
 
 import numpy as np
 
+from mirvox import _core
 from mirvox._text import html_text, number_text
 
 LETTERS = "ABCDEFGHIJKLMNOP"
-# The colours of the pictures and the report pages, blocks A..P, then no block.
-COLOURS = ("#6a3d9a", "#cab2d6", "#fb9a99", "#1f78b4", "#a6cee3", "#33a02c", "#b2df8a",
-           "#b15928", "#e6c229", "#fdbf6f", "#ff7f00", "#e7298a", "#e31a1c", "#f781bf",
-           "#8c510a", "#01665e")
-NO_BLOCK_COLOUR = "#d9d9d9"
+# The colours of the pictures and the report pages (data/block_palette.json, through the
+# library): blocks A..P, no block, and the blocks whose letter is written dark on them.
+_PALETTE = _core.block_palette()
+COLOURS = _PALETTE["blocks"]
+NO_BLOCK_COLOUR = _PALETTE["no_block"]
+DARK_LETTERS = _PALETTE["dark_letters"]
 RMSD_DECIMALS = 3   # as the batch's table
 RMSDA_DECIMALS = 2  # as the batch's table
 
@@ -73,8 +75,6 @@ def _inline_script(text: str) -> str:
 
 def standalone_page(page: str) -> str:
     """A report page with its style, viewer and script inline, to show without its folder."""
-    from mirvox import _core
-
     assets = {name: data.decode("utf-8") for name, data in _core.report_assets().items()}
     page = page.replace('<link rel="stylesheet" href="assets/mirvox-report.css">',
                         "<style>" + assets["mirvox-report.css"] + "</style>")
@@ -128,7 +128,7 @@ def tracks_html(rmsd_blocks: str, rmsda_blocks: str, sequence: Optional[str] = N
                     parts.append(f'<span style="{cell}">{html_text(letter)}</span>')
                     continue
                 colour = COLOURS[ord(letter) - 65] if "A" <= letter <= "P" else NO_BLOCK_COLOUR
-                ink = "#000" if letter in "BCEGIJZ" else "#fff"
+                ink = "#000" if letter in DARK_LETTERS or letter == "Z" else "#fff"
                 shown = "" if letter == "Z" else letter
                 parts.append(f'<span title="{html_text(letter)}" style="{cell}'
                              f'background:{colour};color:{ink}">{shown}</span>')

@@ -23,6 +23,7 @@
 #include "batch/format_results.h"
 #include "batch/read_structure_records.h"
 #include "ensemble/Block_counts.h"
+#include "ensemble/block_palette.h"
 #include "ensemble/svg_pictures.h"
 #include "foundation/Chain_store/Chain_binary.h"
 #include "foundation/Chain_store/aminoacid_codes.h"
@@ -578,6 +579,18 @@ py::tuple annotate_pdb(const std::string& pdb_text, const std::string& stem,
     return py::make_tuple(text(texts.mmcif), text(texts.chimerax), text(texts.pymol));
 }
 
+py::dict palette() {
+    py::tuple fills(16);
+    for (std::size_t b = 0; b < 16; ++b) {
+        fills[b] = block_palette.blocks[b];
+    }
+    py::dict result;
+    result["blocks"] = fills;
+    result["no_block"] = block_palette.no_block;
+    result["dark_letters"] = block_palette.dark_letters;
+    return result;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -610,6 +623,11 @@ PYBIND11_MODULE(_core, m) {
           "_window_tables(backbone: ndarray (n, 3, 3)) -> tuple[ndarray, ndarray]\n\n"
           "The RMSD and RMSDA tables (n_windows, 16) of a bare backbone's windows against the\n"
           "blocks, NaN for a window not measured (window w is centred on residue w + 2).");
+    m.def("block_palette", &palette,
+          "block_palette() -> dict\n\n"
+          "The block colours of the pictures and pages (from data/block_palette.json): "
+          "'blocks',\nthe 16 fills of A..P (\"#rrggbb\"), 'no_block', the grey of no block, "
+          "and\n'dark_letters', the blocks whose letter the pages write dark.");
     m.def("block_counts", &block_counts, py::arg("index"),
           "block_counts(index: ndarray (n_frames, n_residues)) -> ndarray (n_residues, 17)\n\n"
           "Frames with each block A..P per residue, then frames without a block.");

@@ -15,10 +15,10 @@ import pytest
 
 from conftest import BATCH, SHARED_DIR, need
 
-COLOURS = dict(zip("ABCDEFGHIJKLMNOP?", [
-    "#6a3d9a", "#cab2d6", "#fb9a99", "#1f78b4", "#a6cee3", "#33a02c", "#b2df8a", "#b15928",
-    "#e6c229", "#fdbf6f", "#ff7f00", "#e7298a", "#e31a1c", "#f781bf", "#8c510a", "#01665e",
-    "#d9d9d9"]))
+# The colours of blocks A..P and of no block ("?" in the loop), from the palette the build
+# takes them from.
+_PALETTE = json.loads((Path(__file__).parents[2] / "data" / "block_palette.json").read_text())
+COLOURS = {**_PALETTE["blocks"], "?": _PALETTE["no_block"]}
 
 
 def odd_chain_copy(source: Path, target: Path) -> None:

@@ -10,13 +10,11 @@
 
     // The colours of the SVG pictures, blocks A..P, and the grey of no block.
     var BLOCK_COLOURS = {
-        A: "#6a3d9a", B: "#cab2d6", C: "#fb9a99", D: "#1f78b4", E: "#a6cee3", F: "#33a02c",
-        G: "#b2df8a", H: "#b15928", I: "#e6c229", J: "#fdbf6f", K: "#ff7f00", L: "#e7298a",
-        M: "#e31a1c", N: "#f781bf", O: "#8c510a", P: "#01665e"
+@MIRVOX_SCRIPT_BLOCK_COLOURS@
     };
-    var NO_BLOCK_COLOUR = "#d9d9d9";
+    var NO_BLOCK_COLOUR = "@MIRVOX_NO_BLOCK_COLOUR@";
     // Blocks whose letter reads better in black than in white.
-    var LIGHT_BLOCKS = "BCEGIJ";
+    var LIGHT_BLOCKS = "@MIRVOX_DARK_LETTERS@";
     var METHODS = [
         { key: "rmsd", name: "RMSD", unit: "\u00c5", decimals: 3 },
         { key: "rmsda", name: "RMSDA", unit: "\u00b0", decimals: 2 }

@@ -16,6 +16,7 @@
 #include "batch/annotation_files.h"
 #include "batch/parse_cif_document.h"
 #include "batch_test_support.h"
+#include "ensemble/block_palette.h"
 
 namespace {
 
@@ -23,12 +24,15 @@ using namespace batch_test;
 
 const fs::path shared_pdb = fs::path(SHARED_DIR) / "pdb";
 
-// The colours of the blocks A..P and of no block, as the pictures' legend shows them.
-const std::map<std::string, std::string> block_colours = {
-    {"A", "#6a3d9a"}, {"B", "#cab2d6"}, {"C", "#fb9a99"}, {"D", "#1f78b4"}, {"E", "#a6cee3"},
-    {"F", "#33a02c"}, {"G", "#b2df8a"}, {"H", "#b15928"}, {"I", "#e6c229"}, {"J", "#fdbf6f"},
-    {"K", "#ff7f00"}, {"L", "#e7298a"}, {"M", "#e31a1c"}, {"N", "#f781bf"}, {"O", "#8c510a"},
-    {"P", "#01665e"}, {"?", "#d9d9d9"}};
+// The colours of the blocks A..P and of no block ("?" in the loop), as the pictures' legend
+// shows them.
+const std::map<std::string, std::string> block_colours = [] {
+    std::map<std::string, std::string> colours = {{"?", block_palette.no_block}};
+    for (int b = 0; b < 16; ++b) {
+        colours[std::string(1, static_cast<char>('A' + b))] = block_palette.blocks[b];
+    }
+    return colours;
+}();
 
 const char* const block_items[] = {
     "model",         "label_asym_id", "auth_asym_id", "auth_seq_id", "pdbx_PDB_ins_code",
