@@ -6,7 +6,8 @@
 # reports then have no 3D view and say so. Writes the viewer's licence file (its own licence,
 # the notice of its built file and the licences of the packages bundled into it).
 # Sets MIRVOX_REPORT_HAS_VIEWER (1 or 0), MIRVOX_REPORT_VIEWER, MIRVOX_REPORT_VIEWER_LICENCE
-# (empty without the viewer), MIRVOX_REPORT_SCRIPT (written with the block colours) and
+# (empty without the viewer), MIRVOX_REPORT_SCRIPT (joined from its parts, with the block
+# colours) and
 # MIRVOX_REPORT_STYLE.
 option(MIRVOX_VIEWER "Install the reports' 3D viewer library with npm" ON)
 set(report_dir ${PROJECT_SOURCE_DIR}/report)
@@ -56,16 +57,17 @@ else()
     file(WRITE ${MIRVOX_REPORT_VIEWER_LICENCE}.new "${licence_text}")
     configure_file(${MIRVOX_REPORT_VIEWER_LICENCE}.new ${MIRVOX_REPORT_VIEWER_LICENCE} COPYONLY)
 endif()
-# The page script as built: the block colours and dark letters of data/block_palette.json
-# (cmake/block_palette.cmake) written into report/assets/mirvox-report.js at its @...@ marks,
-# the colours six blocks a line.
+# The page script as built: its parts in report/assets/script joined in the order below (open.js
+# opens the function they share, start.js closes it), the block colours and dark letters of
+# data/block_palette.json (cmake/block_palette.cmake) written at their @...@ marks, the colours
+# six blocks a line.
 set(MIRVOX_SCRIPT_BLOCK_COLOURS "")
 set(block_number 0)
 foreach(letter A B C D E F G H I J K L M N O P)
     math(EXPR block_number "${block_number} + 1")
     math(EXPR line_place "${block_number} % 6")
     if(line_place EQUAL 1)
-        string(APPEND MIRVOX_SCRIPT_BLOCK_COLOURS "        ")
+        string(APPEND MIRVOX_SCRIPT_BLOCK_COLOURS "    ")
     endif()
     string(APPEND MIRVOX_SCRIPT_BLOCK_COLOURS "${letter}: \"${MIRVOX_BLOCK_COLOUR_${letter}}\"")
     if(block_number LESS 16 AND line_place EQUAL 0)
@@ -74,6 +76,17 @@ foreach(letter A B C D E F G H I J K L M N O P)
         string(APPEND MIRVOX_SCRIPT_BLOCK_COLOURS ", ")
     endif()
 endforeach()
+set(script_text "")
+foreach(part open palette elements table-sort index-page structure viewer tracks dynamics
+             chain-page compare-page start)
+    # configure_file runs configure again when the part changes
+    configure_file(${report_dir}/assets/script/${part}.js ${report_build_dir}/script/${part}.js
+                   @ONLY)
+    file(READ ${report_build_dir}/script/${part}.js part_text)
+    string(APPEND script_text "${part_text}")
+endforeach()
 set(MIRVOX_REPORT_SCRIPT ${report_build_dir}/mirvox-report.js)
-configure_file(${report_dir}/assets/mirvox-report.js ${MIRVOX_REPORT_SCRIPT} @ONLY)
+# written through a copy so that an unchanged script keeps its time and nothing is rebuilt
+file(WRITE ${MIRVOX_REPORT_SCRIPT}.new "${script_text}")
+configure_file(${MIRVOX_REPORT_SCRIPT}.new ${MIRVOX_REPORT_SCRIPT} COPYONLY)
 set(MIRVOX_REPORT_STYLE ${report_dir}/assets/mirvox-report.css)

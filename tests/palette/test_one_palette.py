@@ -69,7 +69,7 @@ def test_no_second_copy_of_the_palette():
     # the scan sees the sources that use the palette (else it would pass on nothing)
     names = {p.relative_to(ROOT).as_posix() for p in files}
     assert {"ensemble/svg_pictures.cpp", "python/mirvox/report.py",
-            "report/assets/mirvox-report.js", "CMakeLists.txt"} <= names
+            "report/assets/script/palette.js", "CMakeLists.txt"} <= names
     found = copies(ROOT, files, palette_texts(palette))
     assert not found, ("block colours written outside " + PALETTE.as_posix() +
                        " (take them from the build instead):\n" + "\n".join(found))
