@@ -22,8 +22,7 @@ bool ends_with(const std::string& text, const std::string& end) {
 }
 
 std::string stem_of(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string name = base_name(path);
     if (ends_with(name, compression_extension)) {
         name.resize(name.size() - std::string(compression_extension).size());
     }

@@ -10,7 +10,7 @@
 #include "ensemble/ensemble_outputs.h"
 #include "reading/Structure_records.h"
 #include "reading/list_input_files.h"
-#include "report/Report_writer.h"
+#include "report/Report_chain.h"
 
 // The outcome of one file: its summary row and its FASTA and table text.
 struct File_result {

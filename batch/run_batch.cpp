@@ -23,6 +23,7 @@
 #include "batch/write_annotation_files.h"
 #include "reading/list_input_files.h"
 #include "report/Report_writer.h"
+#include "report/report_assets.h"
 
 namespace {
 

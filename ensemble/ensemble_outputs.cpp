@@ -15,11 +15,6 @@ constexpr char method_rmsd[] = "RMSD";
 constexpr char method_rmsda[] = "RMSDA";
 constexpr char no_number[] = "***";
 
-std::string base_name(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 void add_model(const Chain_assignment& chain, Block_counts& rmsd, Block_counts& rmsda) {
     std::vector<std::string> keys;
     std::vector<std::string> labels;

@@ -3,12 +3,12 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <ctime>
 #include <fstream>
 
+#include "report/report_assets.h"
+#include "report/report_page.h"
 #include "text/markup_text.h"
 #include "text/text_pieces.h"
 
@@ -17,44 +17,6 @@ namespace {
 constexpr const char* index_name = report_index_name;
 constexpr char assets_dir[] = "assets";
 constexpr char status_ok[] = "ok";
-
-// The pages' shell: the JSON, the viewer and the page script by relative paths.
-constexpr char page_head[] =
-    "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-constexpr char page_style[] =
-    "</title>\n<link rel=\"stylesheet\" href=\"assets/mirvox-report.css\">\n</head>\n<body>\n"
-    "<noscript>This report is drawn by JavaScript: allow scripts for this file.</noscript>\n";
-constexpr char viewer_script[] = "<script src=\"assets/3Dmol-min.js\"></script>\n";
-// In place of the viewer in a build without it; the page script says so in the view's box too.
-constexpr char no_viewer_start[] = "<p class=\"mv-muted\" id=\"mirvox-no-viewer\">";
-constexpr char no_viewer_end[] = "</p>\n";
-constexpr char page_script[] =
-    "<script src=\"assets/mirvox-report.js\"></script>\n</body>\n</html>\n";
-
-// Appends a coordinate rounded to 0.01 Å, without trailing zeros. The view needs no more
-// than that, and whole hundredths are written faster than a general conversion.
-void append_coordinate(std::string& out, double value) {
-    if (!std::isfinite(value) || std::fabs(value) >= 1e12) {
-        out += '0';
-        return;
-    }
-    const long long hundredths = std::llround(value * 100.0);
-    const unsigned long long magnitude =
-        static_cast<unsigned long long>(hundredths < 0 ? -hundredths : hundredths);
-    if (hundredths < 0) {
-        out += '-';
-    }
-    out += std::to_string(magnitude / 100);
-    const unsigned fraction = static_cast<unsigned>(magnitude % 100);
-    if (fraction != 0) {
-        out += '.';
-        out += static_cast<char>('0' + fraction / 10);
-        if (fraction % 10 != 0) {
-            out += static_cast<char>('0' + fraction % 10);
-        }
-    }
-}
 
 std::string utc_date() {
     const std::time_t now = std::time(nullptr);
@@ -65,28 +27,12 @@ std::string utc_date() {
     return std::string(text, length);
 }
 
-std::string base_name(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool make_directory(const std::string& path) {
     if (mkdir(path.c_str(), 0777) == 0) {
         return true;
     }
     struct stat info {};
     return errno == EEXIST && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// The page up to its scripts: head, title, style and the JSON elements.
-std::string page_start(const std::string& title, const std::string& json_elements) {
-    std::string page;
-    page.reserve(json_elements.size() + 1024);
-    page += page_head;
-    page += html_text(title);
-    page += page_style;
-    page += json_elements;
-    return page;
 }
 
 // Share of the residues with a block (RMSD) that have the given ones, in percent, 1 decimal.
@@ -121,118 +67,6 @@ std::string row_json(const std::string& file, const std::string& chain, int mode
 }  // namespace
 
 const char report_index_name[] = "index.html";
-const char msg_report_no_viewer_page[] =
-    "This report has no 3D view: the program that wrote it was built without its viewer library "
-    "(npm was missing).";
-const char msg_report_no_viewer[] =
-    "the report has no 3D view: this program was built without its viewer library (npm was "
-    "missing)";
-
-std::string chain_data_json(const Report_chain& chain) {
-    std::string out;
-    out.reserve(128 + chain.residues.size() * (chain.ensemble ? 128 : 96));
-    out += "{\"file\":";
-    out += json_string(chain.file);
-    out += ",\"model\":";
-    out += std::to_string(chain.model);
-    out += ",\"chain\":";
-    out += json_string(chain.chain);
-    out += ",\"residues\":[";
-    for (std::size_t i = 0; i < chain.residues.size(); ++i) {
-        const Report_residue& r = chain.residues[i];
-        out += i == 0 ? "\n{\"label\":" : ",\n{\"label\":";
-        out += json_string(r.label);
-        out += ",\"aa\":";
-        out += json_string(std::string(1, r.aa));
-        out += ",\"rmsd_block\":\"";
-        out += r.rmsd_block;
-        out += "\",\"rmsd\":";
-        out += r.rmsd;
-        out += ",\"rmsda_block\":\"";
-        out += r.rmsda_block;
-        out += "\",\"rmsda\":";
-        out += r.rmsda;
-        if (chain.ensemble) {
-            out += ",\"rmsd_neq\":";
-            out += r.rmsd_neq;
-            out += ",\"rmsda_neq\":";
-            out += r.rmsda_neq;
-        }
-        out += '}';
-    }
-    out += "]}";
-    return out;
-}
-
-std::string backbone_json(const std::vector<double>& backbone, const std::vector<bool>& has_coord) {
-    std::string out = "[";
-    const std::size_t n = std::min(has_coord.size(), backbone.size() / 9);
-    out.reserve(2 + 64 * n);
-    for (std::size_t r = 0; r < n; ++r) {
-        if (!has_coord[r]) {
-            continue;
-        }
-        if (out.size() > 1) {
-            out += ',';
-        }
-        out += std::to_string(r + 1);
-        for (std::size_t k = 0; k < 9; ++k) {
-            out += ',';
-            append_coordinate(out, backbone[9 * r + k]);
-        }
-    }
-    out += ']';
-    return out;
-}
-
-std::string chain_page_body(const Report_chain& chain, const std::string& index_link) {
-    const std::string title = base_name(chain.file) + " chain " + chain.chain;
-    std::string page = "{\"title\":" + json_string(title) +
-                       ",\"index\":" + (index_link.empty() ? "null" : json_string(index_link)) +
-                       ",\"shown\":" + (chain.trajectory ? "\"frame\"" : "\"model\"") +
-                       ",\"model_count\":" + std::to_string(chain.model_count) +
-                       ",\"models_word\":" + (chain.trajectory ? "\"frames\"" : "\"models\"") +
-                       ",\"structure_word\":" + (chain.trajectory ? "\"Structure\"" : "\"Model\"") +
-                       ",\"structures\":[";
-    for (std::size_t k = 0; k < chain.structures.size(); ++k) {
-        page += k == 0 ? "{\"name\":" : ",{\"name\":";
-        page += json_string(chain.structures[k].name);
-        page += ",\"atoms\":";
-        page += chain.structures[k].atoms;
-        page += '}';
-    }
-    page += "],\"pictures\":[";
-    for (std::size_t k = 0; k < chain.pictures.size(); ++k) {
-        page += k == 0 ? "" : ",";
-        page += "{\"name\":" + json_string(chain.pictures[k].name.substr(1)) +
-                ",\"file\":" + json_string(chain.pictures[k].name) + "}";
-    }
-    page += ']';
-    if (!chain.dynamics.empty()) {
-        page += ",\"dynamics\":" + chain.dynamics;
-    }
-    page += '}';
-    std::string elements = "<script type=\"application/json\" id=\"mirvox-data\">";
-    elements += chain_data_json(chain);
-    elements += "</script>\n<script type=\"application/json\" id=\"mirvox-page\">";
-    elements += page;
-    elements += "</script>\n";
-    return page_start(title, elements);
-}
-
-std::string chain_page_end(const std::string& stem) {
-    return "<script type=\"application/json\" id=\"mirvox-stem\">" + json_string(stem) +
-           "</script>\n" +
-           (report_has_viewer()
-                ? std::string(viewer_script)
-                : no_viewer_start + std::string(msg_report_no_viewer_page) + no_viewer_end) +
-           page_script;
-}
-
-std::string chain_page_html(const Report_chain& chain, const std::string& stem,
-                            const std::string& index_link) {
-    return chain_page_body(chain, index_link) + chain_page_end(stem);
-}
 
 Report_writer::Report_writer(const std::string& dir, const std::string& title,
                              const std::string& command)
@@ -277,7 +111,9 @@ std::string Report_writer::unique_stem(const std::string& file, const std::strin
 void Report_writer::add_chain(const Report_chain& chain, const std::string& message) {
     const std::string stem = unique_stem(chain.file, chain.chain);
     const std::string page = stem + ".html";
-    write_file(page, chain.body.empty() ? chain_page_body(chain, index_name) : chain.body,
+    write_file(page,
+               chain.page_without_end.empty() ? chain_page_body(chain, index_name)
+                                              : chain.page_without_end,
                chain_page_end(stem));
     for (const Report_picture& picture : chain.pictures) {
         write_file(stem + picture.name, picture.text);
@@ -307,10 +143,6 @@ bool Report_writer::finish(const Report_counts& counts) {
         ",\"failed\":" + std::to_string(counts.failed) +
         ",\"chains\":" + std::to_string(counts.chains) +
         ",\"skipped\":" + std::to_string(counts.skipped) + "},\"rows\":[" + rows_ + "]}";
-    // the index needs no viewer
-    write_file(index_name,
-               page_start(title_, "<script type=\"application/json\" id=\"mirvox-index\">" + index +
-                                      "</script>\n") +
-                   page_script);
+    write_file(index_name, index_page_html(title_, index));
     return failed_.empty();
 }

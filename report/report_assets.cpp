@@ -3,10 +3,10 @@
 // source tree: the assembler includes each file's bytes (paths from the build, see
 // batch/CMakeLists.txt) between a begin and an end symbol. A build without the viewer library
 // has only the page script and style.
+#include "report/report_assets.h"
+
 #include <string>
 #include <vector>
-
-#include "report/Report_writer.h"
 
 #define MIRVOX_EMBED(symbol, path)                                                      \
     asm(".pushsection .rodata\n.balign 16\n.hidden " #symbol "_begin\n.hidden " #symbol \
@@ -22,6 +22,10 @@ MIRVOX_EMBED(mirvox_asset_viewer_licence, MIRVOX_REPORT_VIEWER_LICENCE)
 #endif
 MIRVOX_EMBED(mirvox_asset_script, MIRVOX_REPORT_SCRIPT)
 MIRVOX_EMBED(mirvox_asset_style, MIRVOX_REPORT_STYLE)
+
+const char msg_report_no_viewer[] =
+    "the report has no 3D view: this program was built without its viewer library (npm was "
+    "missing)";
 
 bool report_has_viewer() { return MIRVOX_REPORT_HAS_VIEWER != 0; }
 

@@ -7,6 +7,9 @@
 #include "assignment/format_results.h"
 #include "ensemble/Block_counts.h"
 #include "ensemble/ensemble_outputs.h"
+#include "report/Report_writer.h"
+#include "report/report_json.h"
+#include "report/report_page.h"
 #include "text/markup_text.h"
 
 namespace {
@@ -72,7 +75,7 @@ void append_report_chains(const std::string& file, const std::vector<Chain_assig
             }
             append_chain_pictures(file, chain.name, chain.rmsd, chain.rmsda, ".", page.pictures);
         }
-        page.body = chain_page_body(page, report_index_name);
+        page.page_without_end = chain_page_body(page, report_index_name);
         pages.push_back(std::move(page));
     }
 }

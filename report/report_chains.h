@@ -7,7 +7,7 @@
 
 #include "assignment/assign_chain.h"
 #include "ensemble/ensemble_outputs.h"
-#include "report/Report_writer.h"
+#include "report/Report_chain.h"
 
 // Appends one page per chain of counted (count_chains of chains), in the order the chains first
 // appear: the blocks and structure of the chain's first assigned model (its backbone kept by

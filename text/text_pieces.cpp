@@ -27,6 +27,11 @@ std::string unique_stem(const std::string& base, std::set<std::string>& taken) {
     return stem;
 }
 
+std::string base_name(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string file_name_part(const std::string& text) {
     std::string part;
     for (const char c : text) {

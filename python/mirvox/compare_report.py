@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: MIT
 """The comparison page of ``mirvox-compare --report DIR``: one HTML file with, per chain and
 method, the comparison picture and the table, sortable by any column, changed positions first.
-Every name from the inputs is escaped. Without a structure the page loads nothing; with one
-(``--structure FILE``) each section also gets a 3D view of the chain coloured by JSD, drawn by
-the report's own script and viewer, copied into DIR/assets."""
+Every name from the inputs is escaped. The page is a report page: its head and foot are the
+batch report's, its style and script (which sorts the tables) the report's, copied into
+DIR/assets. With a structure (``--structure FILE``) each section also gets a 3D view of the
+chain coloured by JSD, drawn by the report's script and viewer (copied there too)."""
 
 from __future__ import annotations
 
@@ -18,64 +19,6 @@ from mirvox._text import html_text, script_json
 from mirvox.compare_svg import comparison_svg
 
 PAGE = "index.html"
-
-STYLE = """
-body { font-family: system-ui, -apple-system, "Segoe UI", Roboto, "DejaVu Sans", sans-serif;
-       margin: 0 auto; max-width: 1200px; padding: 16px 24px 48px; color: #1b1b1b; }
-h1 { font-size: 1.4em; margin: 0.2em 0; overflow-wrap: anywhere; }
-h2 { font-size: 1.1em; margin: 1.4em 0 0.5em; border-bottom: 1px solid #c8c8c8; }
-.mv-muted { color: #5a5a5a; }
-.mv-command { font-family: ui-monospace, "DejaVu Sans Mono", monospace; background: #f4f4f4;
-              padding: 6px 8px; border-radius: 4px; overflow-wrap: anywhere; font-size: 0.9em; }
-.mv-picture { overflow-x: auto; border: 1px solid #c8c8c8; border-radius: 4px; }
-.mv-scroll { max-height: 480px; overflow: auto; }
-table.mv-table { border-collapse: collapse; width: 100%; font-size: 0.85em; white-space: nowrap; }
-table.mv-table th, table.mv-table td { border-bottom: 1px solid #e3e3e3; padding: 3px 6px;
-    text-align: right; font-variant-numeric: tabular-nums; }
-table.mv-table th { cursor: pointer; user-select: none; background: #f4f4f4; position: sticky;
-    top: 0; }
-table.mv-table th[data-sort="ascending"]::after { content: " \\25B2"; }
-table.mv-table th[data-sort="descending"]::after { content: " \\25BC"; }
-tr.mv-changed td { background: #fff3c4; font-weight: 600; }
-.mv-compare-view { display: flex; gap: 16px; align-items: flex-start; margin: 8px 0 12px; }
-.mv-compare-view .mv-viewer { position: relative; width: 560px; height: 400px;
-    border: 1px solid #c8c8c8; border-radius: 4px; flex: none; }
-.mv-compare-view .mv-controls { font-size: 0.9em; max-width: 320px; }
-.mv-gradient { width: 220px; height: 12px; border: 1px solid #b0b0b0; }
-.mv-gradient-labels { display: flex; justify-content: space-between; width: 222px;
-    font-size: 0.85em; }
-.mv-swatch { display: inline-block; width: 12px; height: 12px; border: 1px solid #b0b0b0;
-    vertical-align: middle; margin-right: 4px; }
-.mv-info { margin-top: 10px; min-height: 2.6em; font-variant-numeric: tabular-nums; }
-"""
-
-# Sorting by a header: numbers as numbers, NA last either way; a second click reverses.
-SCRIPT = """
-document.querySelectorAll("table.mv-table").forEach(function (table) {
-  var headers = table.querySelectorAll("th");
-  headers.forEach(function (th, column) {
-    th.addEventListener("click", function () {
-      var descending = th.getAttribute("data-sort") === "ascending";
-      headers.forEach(function (h) { h.removeAttribute("data-sort"); });
-      th.setAttribute("data-sort", descending ? "descending" : "ascending");
-      var body = table.tBodies[0];
-      var rows = Array.prototype.slice.call(body.rows);
-      function key(row) {
-        var text = row.cells[column].textContent;
-        var number = parseFloat(text.replace(/^[A-P]:/, ""));
-        return text === "NA" ? null : (isNaN(number) ? text : number);
-      }
-      rows.sort(function (a, b) {
-        var x = key(a), y = key(b);
-        if (x === null || y === null) { return x === y ? 0 : (x === null ? 1 : -1); }
-        var order = x < y ? -1 : (x > y ? 1 : 0);
-        return descending ? -order : order;
-      });
-      rows.forEach(function (row) { body.appendChild(row); });
-    });
-  });
-});
-"""
 
 COLUMNS = ("position", "residue", "aa", "frames_a", "frames_b", "jsd", "neq_a", "neq_b",
            "delta_neq", "top_a", "top_b", "jsd_within_a", "jsd_within_b", "p", "q", "changed")
@@ -110,7 +53,8 @@ def _table(rows_text: str) -> str:
 JSD_LOW = (255, 255, 255)
 JSD_HIGH = (198, 40, 40)
 NO_JSD_COLOUR = "#bdbdbd"
-ASSETS = ("3Dmol-min.js", "3Dmol.LICENSE.txt", "mirvox-report.js")
+# The assets of a page without 3D views (with them, every asset of the report).
+PAGE_ASSETS = ("mirvox-report.js", "mirvox-report.css")
 
 
 def jsd_top(jsd: np.ndarray) -> float:
@@ -186,12 +130,11 @@ def comparison_page(items, labels: Sequence[str], q: float, inputs_a: Sequence[s
                     chains: Optional[Dict[str, object]] = None) -> str:
     """The page's HTML text; with `chains` (the structure's chains by name, read from the file
     `structure`) a 3D view per chain and method whose chain the structure holds."""
+    from mirvox import _core
     from mirvox.compare import table_rows
 
     title = f"{labels[0]} against {labels[1]}"
-    out = ["<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n",
-           f"<title>{html_text(title)}</title>\n<style>{STYLE}</style>\n</head>\n<body>\n",
-           f"<h1>{html_text(title)}</h1>\n"]
+    out = [_core.report_page_head(title), f"<h1>{html_text(title)}</h1>\n"]
     for name, inputs in ((labels[0], inputs_a), (labels[1], inputs_b)):
         out.append(f'<p><b>{html_text(name)}</b> ({len(inputs)} replica'
                    f'{"s" if len(inputs) != 1 else ""}):</p>\n<div class="mv-command">'
@@ -224,43 +167,31 @@ def comparison_page(items, labels: Sequence[str], q: float, inputs_a: Sequence[s
         elif chains is not None:
             out.append(f'<p class="mv-muted mv-no-view">{_view_note(item, chains)}</p>\n')
         out.append(_table(table_rows(item)))
-    out.append(f"<script>{SCRIPT}</script>\n")
-    if chains is not None:
-        from mirvox import _core
-
-        out.append('<script type="application/json" id="mirvox-compare">'
-                   + script_json({"views": views}) + "</script>\n")
-        if _core.report_has_viewer():
-            out.append('<script src="assets/3Dmol-min.js"></script>\n')
-        else:
-            # in place of the viewer in a build without it, as on the batch's chain pages
-            out.append('<p class="mv-muted" id="mirvox-no-viewer">'
-                       f"{html_text(_core.msg_report_no_viewer_page)}</p>\n")
-        out.append('<script src="assets/mirvox-report.js"></script>\n')
-    out.append("</body>\n</html>\n")
+    # the views' data (none without a structure) tells the report's script to draw this page
+    out.append('<script type="application/json" id="mirvox-compare">'
+               + script_json({"views": views}) + "</script>\n")
+    out.append(_core.report_page_foot(chains is not None))
     return "".join(out)
 
 
 def write_report(directory: str, items: List, labels: Sequence[str], q: float,
                  inputs_a: Sequence[str], inputs_b: Sequence[str], structure: Optional[str] = None,
                  chains: Optional[Dict[str, object]] = None) -> str:
-    """Writes DIRECTORY/index.html (the folder is made when missing) and, with `chains`, the
-    viewer and the report's script in DIRECTORY/assets; returns the page's path.
+    """Writes DIRECTORY/index.html (the folder is made when missing) and the report's script
+    and style in DIRECTORY/assets, with `chains` also the viewer; returns the page's path.
 
     Raises
     ------
     OSError
-        The folder or the page cannot be written.
+        The folder or a file of it cannot be written.
     """
-    os.makedirs(directory, exist_ok=True)
-    if chains is not None:
-        from mirvox import _core
+    from mirvox import _core
 
-        assets = _core.report_assets()
-        os.makedirs(os.path.join(directory, "assets"), exist_ok=True)
-        for name in (n for n in ASSETS if n in assets):
+    os.makedirs(os.path.join(directory, "assets"), exist_ok=True)
+    for name, data in _core.report_assets().items():
+        if chains is not None or name in PAGE_ASSETS:
             with open(os.path.join(directory, "assets", name), "wb") as handle:
-                handle.write(assets[name])
+                handle.write(data)
     path = os.path.join(directory, PAGE)
     with open(path, "w", encoding="utf-8", newline="") as handle:
         handle.write(comparison_page(items, labels, q, inputs_a, inputs_b, structure, chains))

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "report/Report_writer.h"
+#include "report/report_assets.h"
+#include "report/report_json.h"
+#include "report/report_page.h"
 #include "text/markup_text.h"
 #include "text/text_pieces.h"
 
@@ -282,6 +285,14 @@ void add_report_bindings(py::module_& m) {
           "report_has_viewer() -> bool\n\nWhether this build has the report's viewer library "
           "(built with npm):\nwithout it report_assets() has no '3Dmol-min.js' and the pages "
           "no 3D view.");
+    m.def("report_page_head", &report_page_head, py::arg("title"),
+          "report_page_head(title: str) -> str\n\n"
+          "The head of a report page titled title (escaped), loading the report's style, up to\n"
+          "and with the opening of its body: the batch's and trajectory pages' own.");
+    m.def("report_page_foot", &report_page_foot, py::arg("viewer"),
+          "report_page_foot(viewer: bool) -> str\n\n"
+          "The foot of a report page: with viewer the viewer library (in a build without it a\n"
+          "note that the page has no 3D view), then the report's script and the page's end.");
     m.attr("msg_report_no_viewer") = py::str(msg_report_no_viewer);
     m.attr("msg_report_no_viewer_page") = py::str(msg_report_no_viewer_page);
     m.def("backbone_json", &backbone_text, py::arg("backbone"),

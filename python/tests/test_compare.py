@@ -487,7 +487,15 @@ def test_report_page(two_conditions, tmp_path):
     text = (report / "index.html").read_text()
     page = Page()
     page.feed(text)
-    assert page.tags.count("script") == 1 and page.tags.count("svg") == 4
+    # a report page: the report's head and foot (style and script, no viewer without a
+    # structure), no script of its own but the JSON the report's script reads
+    from mirvox import _core
+
+    title = "<script>alert(1)</script> against b&b"
+    assert text.startswith(_core.report_page_head(title))
+    assert text.endswith(_core.report_page_foot(False))
+    assert page.tags.count("script") == 2 and page.tags.count("svg") == 4
+    assert embedded_views(text) == []
     assert "&lt;script&gt;alert(1)&lt;/script&gt;" in text and "b&amp;b" in text
     table = read_table(tmp_path / "c.compare.tsv")
     for rows, (chain, method) in zip(page.tables, [("A", "RMSD"), ("A", "RMSDA"),
@@ -529,7 +537,8 @@ def test_report_with_structure(two_conditions, truncated_structure, tmp_path):
     """--structure FILE: each section of a chain the structure holds gets a 3D view whose
     residues carry the table's JSD, q and changed flag and the JSD colour; positions the
     structure lacks are not drawn; a chain it lacks gets a note instead. Without --structure
-    the page says how to get the view and loads nothing."""
+    the page says how to get the view and loads no viewer."""
+    from mirvox import _core
     from mirvox.compare_report import jsd_colour
 
     folder, sides, paths = two_conditions
@@ -539,9 +548,8 @@ def test_report_with_structure(two_conditions, truncated_structure, tmp_path):
                           "--report", report, "--structure", truncated_structure)
     assert run.returncode == 0, run.stderr
     text = (report / "index.html").read_text()
-    assert {p.name for p in (report / "assets").iterdir()} == {
-        "3Dmol-min.js", "3Dmol.LICENSE.txt", "mirvox-report.js"}
-    assert '<script src="assets/mirvox-report.js"></script>' in text
+    assert {p.name for p in (report / "assets").iterdir()} == set(_core.report_assets())
+    assert text.endswith(_core.report_page_foot(True))
     assert text.count('class="mv-compare-view"') == 2
     assert text.count("No 3D view: the structure has no chain x/1.") == 2
     table = read_table(tmp_path / "c.compare.tsv")
@@ -571,8 +579,9 @@ def test_report_with_structure(two_conditions, truncated_structure, tmp_path):
                           "--report", plain)
     assert run.returncode == 0, run.stderr
     text = (plain / "index.html").read_text()
-    assert "<code>--structure FILE</code> adds one" in text and "<script src" not in text
-    assert not (plain / "assets").exists()
+    assert "<code>--structure FILE</code> adds one" in text and "3Dmol" not in text
+    assert {p.name for p in (plain / "assets").iterdir()} == {"mirvox-report.js",
+                                                               "mirvox-report.css"}
 
 
 def test_colour_scale():

@@ -322,8 +322,9 @@ def test_notebook_view_stands_alone(browser, tmp_path):
 
 
 def test_comparison_page_shows_jsd_in_3d(browser, tmp_path):
-    """mirvox-compare --report with --structure: the 3D view is drawn, hovering a residue
-    shows its values, and the page logs no error."""
+    """mirvox-compare --report with --structure: the report's style and script draw it, the
+    tables sort by a clicked column, the 3D view is drawn, hovering a residue shows its
+    values, and the page logs no error."""
     import sys
 
     import numpy as np
@@ -358,6 +359,26 @@ def test_comparison_page_shows_jsd_in_3d(browser, tmp_path):
     browser.execute_script("mirvoxReport.views[0].hover(0)")
     info = browser.find_element("css selector", ".mv-compare-view .mv-info").text
     assert info.startswith("position 1 \u00b7 residue 1 M \u00b7 JSD ") and "changed" in info
+    # the report's style marks the changed rows; a click on "jsd" sorts by it, a second
+    # click the other way, positions without a JSD (NA) last either way
+    assert browser.execute_script(
+        "return getComputedStyle(document.querySelector('tr.mv-changed td')).backgroundColor"
+    ) == "rgb(255, 243, 196)"
+    table = browser.find_element("css selector", "table.mv-table")
+    column = ("return Array.from(arguments[0].tBodies[0].rows, r => "
+              "[r.cells[0].textContent, r.cells[5].textContent])")
+    first = browser.execute_script(column, table)
+    header = table.find_elements("tag name", "th")[5]
+    assert header.text.startswith("jsd")
+    for descending in (False, True):
+        header.click()
+        shown = browser.execute_script(column, table)
+        jsd = [float(v) for _, v in shown if v != "NA"]
+        assert jsd == sorted(jsd, reverse=descending) and len(set(jsd)) > 1
+        assert [v for _, v in shown[len(jsd):]] == ["NA"] * (len(shown) - len(jsd))
+        assert sorted(shown) == sorted(first)
+        assert header.get_attribute("data-sort") == ("descending" if descending
+                                                     else "ascending")
     assert console_errors(browser) == []
 
 

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "report/report_assets.h"
+#include "report/report_json.h"
+#include "report/report_page.h"
 #include "text/markup_text.h"
 #include "text/text_pieces.h"
 
@@ -156,6 +159,16 @@ TEST_F(Report_folder, PagesGetCleanDistinctNamesAndNamesStayText) {
     const std::string index = read_text(root_ / "report" / "index.html");
     EXPECT_NE(index.find("<title>title &lt;i&gt;</title>"), std::string::npos);
     EXPECT_NE(index.find("\"message\":\"no \\u003catoms\\u003e\""), std::string::npos);
+    // both pages in the one shell: the report's head, and its foot (the index's without the
+    // viewer)
+    const auto in_shell = [](const std::string& text, const std::string& title, bool viewer) {
+        const std::string head = report_page_head(title);
+        const std::string foot = report_page_foot(viewer);
+        return text.size() > head.size() + foot.size() && text.compare(0, head.size(), head) == 0 &&
+               text.compare(text.size() - foot.size(), foot.size(), foot) == 0;
+    };
+    EXPECT_TRUE(in_shell(page, "a<b>&\"c'.pdb chain A", true));
+    EXPECT_TRUE(in_shell(index, "title <i>", false));
     for (const Report_asset& asset : report_assets()) {
         EXPECT_EQ(read_text(root_ / "report" / "assets" / asset.name), asset.text);
         EXPECT_GT(asset.text.size(), 1000u) << asset.name;
