@@ -16,10 +16,10 @@ import pytest
 
 import mirvox
 from mirvox.compare import benjamini_hochberg
+from block_support import markov_series, traj_fasta, write_traj_fasta
 from report_support import chain_pages, embedded, model_walk_trajectory, table_rows
 
 SHARED_DIR = Path(os.environ.get("MIRVOX_SHARED_DIR", Path(__file__).parents[3] / "shared"))
-STAY = 0.95  # probability that a residue keeps its block from one frame to the next
 RESIDUES = 300
 DATA_SETS = 20
 OUTPUTS = (".transitions.tsv", ".dwell.tsv", ".neq_time.tsv", ".changes.tsv", ".dynamics.npz")
@@ -147,22 +147,6 @@ def jump_distributions(rng, residues=RESIDUES):
         pi[i, blocks[0]] = top
         pi[i, blocks[1:]] = (1 - top) * rng.dirichlet(np.ones(blocks.size - 1))
     return pi
-
-
-def markov_series(rng, pi, frames, stay=STAY):
-    """uint8 (frames, residues): per residue a chain that keeps its block with probability
-    `stay` and otherwise draws one from its row of `pi`."""
-    residues = pi.shape[0]
-    jump = rng.random((frames, residues)) >= stay
-    jump[0] = True
-    t, i = np.nonzero(jump)
-    cdf = np.cumsum(pi, axis=1)
-    cdf /= cdf[:, -1:]
-    fresh = np.zeros((frames, residues), dtype=np.uint8)
-    fresh[t, i] = np.minimum((rng.random(t.size)[:, None] >= cdf[i]).sum(axis=1), 15)
-    last = np.where(jump, np.arange(frames)[:, None], 0)
-    np.maximum.accumulate(last, axis=0, out=last)
-    return np.take_along_axis(fresh, last, axis=0)
 
 
 def plain_chi_square_calls(x, q=0.05):
@@ -344,21 +328,22 @@ def test_command_on_models_and_its_own_report(tmp_path):
     assert "dynamics" in embedded(page)["mirvox-page"]
 
 
+ABCD = np.tile(np.arange(4, dtype=np.uint8), (30, 1))  # blocks A, B, C, D in every frame
+
+
 def one_frame_fasta(path):
-    path.write_text(">run.xtc|frame=0|time=0.000|chain=A|method=RMSD\nABC\n")
-    return path
+    return write_traj_fasta(path, {"A": {"RMSD": ABCD[:1, :3]}}, dt=1)
 
 
 def two_chain_fasta(path):
-    path.write_text("".join(f">run.xtc|frame={f}|time={f}.000|chain={c}|method=RMSD\nABCD\n"
-                            for f in range(30) for c in "AB" if c == "A" or f < 20))
+    """Chain A in 30 frames, chain B in the first 20 only."""
+    path.write_text(traj_fasta({"A": {"RMSD": ABCD[:20]}, "B": {"RMSD": ABCD[:20]}}, dt=1)
+                    + traj_fasta({"A": {"RMSD": ABCD[20:]}}, dt=1, first=20))
     return path
 
 
 def ten_frames(path):
-    path.write_text("".join(f">run.xtc|frame={f}|time={f}.000|chain=A|method=RMSD\nABCD\n"
-                            for f in range(10)))
-    return path
+    return write_traj_fasta(path, {"A": {"RMSD": ABCD[:10]}}, dt=1)
 
 
 @pytest.mark.parametrize("make,options,status,message", [
