@@ -3,7 +3,6 @@
 synthetic block series, power on planted differences, agreement with mirvox-batch on real
 ensembles, the input formats, the picture and bad inputs."""
 
-import os
 import subprocess
 import sys
 from pathlib import Path
@@ -14,9 +13,9 @@ import pytest
 import mirvox
 from mirvox.compare import benjamini_hochberg, compare, read_replica
 from block_support import markov_series, write_npz, write_traj_fasta
+from conftest import BATCH, SHARED_DIR
+from report_support import table_rows as read_table
 
-SHARED_DIR = Path(os.environ.get("MIRVOX_SHARED_DIR", Path(__file__).parents[3] / "shared"))
-BATCH = os.environ.get("MIRVOX_BATCH", "")
 POSITIONS = 300
 
 
@@ -115,12 +114,6 @@ def test_power(replicas, frames):
 
 
 # The command and its inputs ------------------------------------------------------------
-
-def read_table(path):
-    lines = Path(path).read_text().splitlines()
-    header = lines[0].split("\t")
-    return [dict(zip(header, line.split("\t"))) for line in lines[1:]]
-
 
 @pytest.fixture(scope="module")
 def two_conditions(tmp_path_factory):

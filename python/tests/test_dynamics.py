@@ -5,11 +5,9 @@ a test that ignores the correlation), power on planted changes, agreement of eve
 the pictures, the report page and bad inputs."""
 
 import math
-import os
 import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
-from pathlib import Path
 
 import numpy as np
 import pytest
@@ -17,9 +15,9 @@ import pytest
 import mirvox
 from mirvox.compare import benjamini_hochberg
 from block_support import markov_series, traj_fasta, write_traj_fasta
+from conftest import BATCH, SHARED_DIR
 from report_support import chain_pages, embedded, model_walk_trajectory, table_rows
 
-SHARED_DIR = Path(os.environ.get("MIRVOX_SHARED_DIR", Path(__file__).parents[3] / "shared"))
 RESIDUES = 300
 DATA_SETS = 20
 OUTPUTS = (".transitions.tsv", ".dwell.tsv", ".neq_time.tsv", ".changes.tsv", ".dynamics.npz")
@@ -313,10 +311,9 @@ def test_pictures_and_report_page(walk_run):
 def test_command_on_models_and_its_own_report(tmp_path):
     """mirvox-batch's FASTA of an NMR entry's models: frames are the models, from 0."""
     models = SHARED_DIR / "pdb" / "2lfu.pdb"
-    batch = os.environ.get("MIRVOX_BATCH", "")
-    if not (models.exists() and batch):
+    if not (models.exists() and BATCH):
         pytest.skip("mirvox-batch or the real PDB files are missing")
-    subprocess.run([batch, "-q", "--all-models", "-o", str(tmp_path / "m"), str(models)],
+    subprocess.run([BATCH, "-q", "--all-models", "-o", str(tmp_path / "m"), str(models)],
                    check=True, capture_output=True)
     run = command(tmp_path / "m.fasta", "-o", tmp_path / "d", "--window", "2", "--step", "1",
                   "--report", tmp_path / "report", "--method", "rmsd", "--svg")
