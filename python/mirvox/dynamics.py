@@ -42,6 +42,7 @@ import numpy as np
 from mirvox._command import Failure, Parser, msg_cannot_write, run_command, table_field
 from mirvox._text import file_name_part, fixed_or_na, probability_text, time_text
 from mirvox._command import one_line as _one_line
+from mirvox.compare_stats import benjamini_hochberg
 
 #: Blocks a stretch visits (as the source of a transition) fewer times than this are merged
 #: into one state for the test: their counts are too small for the chi-square approximation.
@@ -453,13 +454,6 @@ def _test_stretches(states: np.ndarray, stretches: List[Tuple[int, int, int]], h
     return frame, p
 
 
-def benjamini_hochberg(p: np.ndarray) -> np.ndarray:
-    """Benjamini-Hochberg q-values (NaN stays NaN)."""
-    from mirvox.compare import benjamini_hochberg as bh
-
-    return bh(p)
-
-
 def _top_block(states: np.ndarray, column: int, first: int, stop: int) -> int:
     counts = np.bincount(states[first:stop, column][states[first:stop, column] >= 0],
                          minlength=16)
@@ -824,10 +818,10 @@ def summary_lines(items: Sequence[ChainDynamics]) -> List[str]:
 
 
 def read_input(path: str, methods: Sequence[str]):
-    """The chains of a FASTA or NumPy file (mirvox.compare's readers) with the frame numbers
+    """The chains of a FASTA or NumPy file (mirvox.compare_readers) with the frame numbers
     and times of their rows (None where the input has none)."""
     from mirvox.blockfile import frame_times
-    from mirvox.compare import read_replica
+    from mirvox.compare_readers import read_replica
 
     chains = read_replica(path, methods)
     frames = times = None
