@@ -4,10 +4,10 @@
 #include <exception>
 #include <new>
 
-#include "batch/assign_chain.h"
-#include "batch/format_results.h"
-#include "batch/read_structure_records.h"
-#include "batch/report_chains.h"
+#include "assignment/assign_chain.h"
+#include "assignment/format_results.h"
+#include "reading/read_structure_records.h"
+#include "report/report_chains.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ std::string summary_row(const File_result& result, const std::string& format) {
 }
 
 void fill_result(const Input_file& input, const Record_selection& selection,
-                 const Ensemble_request& ensemble, const std::string& annotation_stem,
+                 const Output_request& outputs, const std::string& annotation_stem,
                  File_result& result, std::string& format, std::string& messages) {
     if (!input.error.empty()) {
         result.status = status_failed;
@@ -48,17 +48,17 @@ void fill_result(const Input_file& input, const Record_selection& selection,
         return;
     }
     // The models of a chain are counted together, so the file's assignments are kept until
-    // its last chain when counts or pictures are asked for.
+    // its last chain when counts, pictures, report pages or annotations are asked for.
     const bool keep =
-        ensemble.counts || ensemble.pictures || ensemble.report || !annotation_stem.empty();
+        outputs.counts || outputs.pictures || outputs.report || !annotation_stem.empty();
     std::vector<Chain_assignment> kept;
     for (Chain_records& chain_records : records.chains) {
-        Chain_assignment chain = assign_chain(chain_records, ensemble.report);
+        Chain_assignment chain = assign_chain(chain_records, outputs.report);
         if (!chain.skip_reason.empty()) {
             ++result.chains_skipped;
             add_message(messages, "model " + std::to_string(chain.model) + " chain " + chain.chain +
                                       ": " + chain.skip_reason);
-            if (ensemble.report) {
+            if (outputs.report) {
                 result.skipped_chains.emplace_back(
                     chain.chain, "model " + std::to_string(chain.model) + ": " + chain.skip_reason);
             }
@@ -75,11 +75,11 @@ void fill_result(const Input_file& input, const Record_selection& selection,
     // Each chain's models are counted once for the counts table, the pictures, the report
     // and the annotations.
     const std::vector<Chain_counts> counted = count_chains(kept);
-    if (ensemble.counts || ensemble.pictures) {
-        append_ensemble_outputs(input.path, counted, ensemble.counts ? &result.counts : nullptr,
-                                ensemble.pictures ? &result.pictures : nullptr);
+    if (outputs.counts || outputs.pictures) {
+        append_ensemble_outputs(input.path, counted, outputs.counts ? &result.counts : nullptr,
+                                outputs.pictures ? &result.pictures : nullptr);
     }
-    if (ensemble.report) {
+    if (outputs.report) {
         append_report_chains(input.path, kept, counted, result.report_chains);
     }
     if (!annotation_stem.empty() && result.chains_assigned > 0) {
@@ -106,13 +106,13 @@ void fill_result(const Input_file& input, const Record_selection& selection,
 }  // namespace
 
 File_result process_file(const Input_file& input, const Record_selection& selection,
-                         const Ensemble_request& ensemble, const std::string& annotation_stem) {
+                         const Output_request& outputs, const std::string& annotation_stem) {
     File_result result;
     result.path = input.path;
     std::string format;
     std::string messages;
     try {
-        fill_result(input, selection, ensemble, annotation_stem, result, format, messages);
+        fill_result(input, selection, outputs, annotation_stem, result, format, messages);
     } catch (const std::bad_alloc&) {
         result = File_result();
         result.path = input.path;

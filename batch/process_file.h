@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "batch/Report_writer.h"
-#include "batch/Structure_records.h"
-#include "batch/annotation_files.h"
-#include "batch/ensemble_outputs.h"
-#include "batch/list_input_files.h"
+#include "annotation/annotation_files.h"
+#include "ensemble/ensemble_outputs.h"
+#include "reading/Structure_records.h"
+#include "reading/list_input_files.h"
+#include "report/Report_writer.h"
 
 // The outcome of one file: its summary row and its FASTA and table text.
 struct File_result {
@@ -34,14 +34,18 @@ struct File_result {
 };
 
 // Which outputs beyond the FASTA records and the tables a file's result carries.
-struct Ensemble_request {
-    bool counts = false;
-    bool pictures = false;
-    bool report = false;  // the chain pages of the HTML report
+struct Output_request {
+    bool counts = false;    // rows of the counts table, over each chain's models
+    bool pictures = false;  // the map and logo of each chain and method
+    bool report = false;    // the chain pages of the HTML report, and the chains skipped
 };
 
-// Reads, assigns and formats every selected chain of the file. With an annotation stem (and
-// selection.whole_structure), an assigned file's result carries its annotation files too.
+// Reads the file, assigns every selected chain of every model read and formats the result: the
+// FASTA records, the residue rows and the summary row always; the counts rows, pictures and
+// report pages that outputs asks for, each chain's models counted once for all of them; and,
+// with an annotation stem (and selection.whole_structure), the annotation files of an assigned
+// file. A file that cannot be read, or a failure on the way (out of memory included), gives
+// the status "failed" with the reason as its message.
 File_result process_file(const Input_file& input, const Record_selection& selection,
-                         const Ensemble_request& ensemble = Ensemble_request(),
+                         const Output_request& outputs = Output_request(),
                          const std::string& annotation_stem = std::string());

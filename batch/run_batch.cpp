@@ -15,13 +15,14 @@
 #include <utility>
 #include <vector>
 
+#include "annotation/annotation_files.h"
+#include "assignment/format_results.h"
 #include "batch/Batch_options.h"
 #include "batch/Progress_bar.h"
-#include "batch/Report_writer.h"
-#include "batch/annotation_files.h"
-#include "batch/format_results.h"
-#include "batch/list_input_files.h"
 #include "batch/process_file.h"
+#include "batch/write_annotation_files.h"
+#include "reading/list_input_files.h"
+#include "report/Report_writer.h"
 
 namespace {
 
@@ -275,10 +276,10 @@ int run_batch(int argc, char** argv) {
     selection.chains = options.chains;
     selection.all_models = options.all_models;
     selection.whole_structure = annotate;
-    Ensemble_request ensemble;
-    ensemble.counts = !options.counts_prefix.empty();
-    ensemble.pictures = !options.svg_prefix.empty();
-    ensemble.report = !options.report_dir.empty();
+    Output_request requested;
+    requested.counts = !options.counts_prefix.empty();
+    requested.pictures = !options.svg_prefix.empty();
+    requested.report = !options.report_dir.empty();
 
     const std::size_t total = inputs.size();
     const std::size_t thread_count = std::max<std::size_t>(1, options.threads);
@@ -288,7 +289,7 @@ int run_batch(int argc, char** argv) {
         workers.emplace_back([&] {
             for (std::size_t i = results.claim(); i < total; i = results.claim()) {
                 File_result result =
-                    process_file(inputs[i], selection, ensemble, annotate ? stems[i] : "");
+                    process_file(inputs[i], selection, requested, annotate ? stems[i] : "");
                 write_annotation_files(options.annotate_dir, result);
                 results.put(i, std::move(result));
             }
@@ -310,7 +311,7 @@ int run_batch(int argc, char** argv) {
             if (!outputs.write(result, picture) && picture_not_written.empty()) {
                 picture_not_written = picture;
             }
-            if (ensemble.report) {
+            if (requested.report) {
                 add_report_rows(report, result);
             }
             ++written;
@@ -346,7 +347,7 @@ int run_batch(int argc, char** argv) {
     if (not_written.empty()) {
         not_written = picture_not_written;
     }
-    if (ensemble.report) {
+    if (requested.report) {
         Report_counts counts;
         counts.files = static_cast<long>(total);
         counts.ok = static_cast<long>(total - failed - without_chain);

@@ -12,9 +12,9 @@
 #include <iostream>
 #include <vector>
 
-#include "batch/parse_cif_document.h"
 #include "batch/process_file.h"
 #include "fuzz/scratch_files.h"
+#include "reading/parse_cif_document.h"
 
 namespace {
 

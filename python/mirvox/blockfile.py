@@ -14,6 +14,7 @@ from typing import List, NamedTuple, Optional, Sequence
 
 import numpy as np
 
+from mirvox import _core
 from mirvox._command import Failure, table_field
 from mirvox._text import time_text
 
@@ -59,20 +60,19 @@ _LETTERS = np.frombuffer(b"ABCDEFGHIJKLMNOP" + b"Z" * 240, dtype=np.uint8)
 
 def frame_records(pb, frame_files: Sequence[str], first: int, stop: int) -> str:
     """Records of frames first..stop-1 of a ``ProteinBlocks`` run: one per frame, chain and
-    method."""
+    method, written by the library's block-FASTA writer (the batch's)."""
     results = pb.results
-    parts: List[str] = []
+    headers: List[str] = []
+    lines: List[str] = []
     tables = {m: _LETTERS[results[f"{m}_index"][first:stop]] for m in pb.methods}
     for row in range(first, stop):
-        stem = (f">{table_field(frame_files[row])}|frame={results.frames[row]}"
+        stem = (f"{table_field(frame_files[row])}|frame={results.frames[row]}"
                 f"|time={time_text(results.times[row])}|chain=")
         for chain in pb.chains:
             for m in pb.methods:
-                line = tables[m][row - first, chain.columns].tobytes().decode("ascii")
-                parts.append(f"{stem}{table_field(chain.name)}|method={m.upper()}\n")
-                for start in range(0, len(line), LINE_WIDTH):
-                    parts.append(line[start:start + LINE_WIDTH] + "\n")
-    return "".join(parts)
+                headers.append(f"{stem}{table_field(chain.name)}|method={m.upper()}")
+                lines.append(tables[m][row - first, chain.columns].tobytes().decode("ascii"))
+    return _core.fasta_text(headers, lines)
 
 
 class Header(NamedTuple):

@@ -10,8 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "batch/Report_writer.h"
-#include "batch/report_text.h"
+#include "report/Report_writer.h"
+#include "text/markup_text.h"
+#include "text/text_pieces.h"
 
 namespace py = pybind11;
 
@@ -166,7 +167,7 @@ Report_chain make_chain(const std::string& file, const std::string& chain, int m
     }
     for (const auto& picture : pictures) {
         const std::string& name = picture.first;
-        if (name.size() < 2 || name[0] != '.' || clean_file_name(name) != name) {
+        if (name.size() < 2 || name[0] != '.' || file_name_part(name) != name) {
             fail(msg_picture_name, py::str(name));
         }
         page.pictures.push_back({picture.first, picture.second});

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "batch/Report_writer.h"
+#include "report/Report_writer.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "batch/report_text.h"
+#include "text/markup_text.h"
+#include "text/text_pieces.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST(ReportText, CleanFileNames) {
         {"caf\xc3\xa9", "caf__"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(clean_file_name(c.name), c.clean) << c.name;
+        EXPECT_EQ(file_name_part(c.name), c.clean) << c.name;
     }
 }
 

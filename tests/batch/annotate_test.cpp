@@ -13,10 +13,10 @@
 #include <regex>
 #include <set>
 
-#include "batch/annotation_files.h"
-#include "batch/parse_cif_document.h"
+#include "annotation/annotation_files.h"
 #include "batch_test_support.h"
 #include "ensemble/block_palette.h"
+#include "reading/parse_cif_document.h"
 
 namespace {
 

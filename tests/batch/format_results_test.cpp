@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "batch/format_results.h"
+#include "assignment/format_results.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "batch/list_input_files.h"
+#include "reading/list_input_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "batch/parse_cif_document.h"
+#include "reading/parse_cif_document.h"
 
 #include <gtest/gtest.h>
 

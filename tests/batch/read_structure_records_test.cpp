@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "batch/read_structure_records.h"
+#include "reading/read_structure_records.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "batch/assign_chain.h"
+#include "assignment/assign_chain.h"
 #include "batch_test_support.h"
 
 namespace {

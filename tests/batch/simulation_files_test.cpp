@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "batch/parse_cif_document.h"
 #include "batch_test_support.h"
+#include "reading/parse_cif_document.h"
 
 namespace {
 

@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: MIT
+// Ensembles from Python: block counts and Neq of frames, the counts rows and pictures of a
+// chain, and the block colours.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "assignment/assign_frames.h"
+#include "assignment/format_results.h"
+#include "ensemble/Block_counts.h"
+#include "ensemble/block_palette.h"
+#include "ensemble/ensemble_outputs.h"
+#include "ensemble/svg_pictures.h"
+#include "python/src/binding_support.h"
+
+namespace py = pybind11;
+using namespace bindings;
+
+namespace {
+
+constexpr int counts_columns = block_number + 1;  // 16 blocks and no block
+constexpr char msg_index_shape[] = "index must have shape (n_frames, n_residues); got ";
+constexpr char msg_index_values[] = "index values must be 0-15, or 255 for no block";
+constexpr char msg_counts_shape[] = "counts must have shape (n_residues, 17); got ";
+constexpr char msg_counts_values[] = "counts must be whole numbers, 0 or more";
+constexpr char msg_labels[] = "keys, labels and sequence must have one entry per residue";
+
+// An (n_frames, n_residues) array of block indices, checked.
+py::array_t<unsigned char> index_array(const py::object& index) {
+    const py::array array = any_array(index, msg_index_values);
+    if (array.ndim() != 2) {
+        throw py::value_error(msg_index_shape + shape_text(array));
+    }
+    const Long_values values = integer_values(array, msg_index_values);
+    const long long* data = values.data();
+    if (std::any_of(data, data + values.size(), [](long long v) {
+            return !((v >= 0 && v < block_number) || v == no_block_index);
+        })) {
+        throw py::value_error(msg_index_values);
+    }
+    return py::array_t<unsigned char, py::array::c_style | py::array::forcecast>::ensure(values);
+}
+
+// The blocks of frame f as letters ('Z' for no block).
+std::string frame_letters(const unsigned char* index, py::ssize_t n, py::ssize_t f) {
+    std::string letters(static_cast<std::size_t>(n), no_block_letter);
+    for (py::ssize_t r = 0; r < n; ++r) {
+        const unsigned char b = index[f * n + r];
+        if (b < block_number) {
+            letters[static_cast<std::size_t>(r)] = blocks[b];
+        }
+    }
+    return letters;
+}
+
+// Block_counts of the frames of index, position r keyed by keys[r].
+void count_frames(const py::array_t<unsigned char>& index, const std::vector<std::string>& keys,
+                  const std::vector<std::string>& labels, const std::string& sequence,
+                  Block_counts& counts) {
+    const py::ssize_t frames = index.shape(0);
+    const py::ssize_t n = index.shape(1);
+    for (py::ssize_t f = 0; f < frames; ++f) {
+        counts.add_model(keys, labels, sequence, frame_letters(index.data(), n, f));
+    }
+}
+
+// Counted straight from the array: the numbers Block_counts gives for one model per frame
+// with residue r keyed by r (each residue its own position, never shifted), without building
+// per frame the letters and keys the batch's ensembles need for their pictures.
+py::array_t<long long> block_counts(const py::object& index) {
+    const py::array_t<unsigned char> values = index_array(index);
+    const py::ssize_t frames = values.shape(0);
+    const py::ssize_t n = values.shape(1);
+    py::array_t<long long> result({n, static_cast<py::ssize_t>(counts_columns)});
+    long long* out = result.mutable_data();
+    std::fill(out, out + result.size(), 0);
+    const unsigned char* data = values.data();
+    {
+        py::gil_scoped_release release;
+        for (py::ssize_t f = 0; f < frames; ++f) {
+            const unsigned char* row = data + f * n;
+            for (py::ssize_t r = 0; r < n; ++r) {
+                const int column = row[r] < block_number ? row[r] : block_number;
+                ++out[r * counts_columns + column];
+            }
+        }
+    }
+    return result;
+}
+
+py::array_t<double> neq(const py::object& counts) {
+    const py::array array = any_array(counts, msg_counts_values);
+    if (array.ndim() != 2 || array.shape(1) != counts_columns) {
+        throw py::value_error(msg_counts_shape + shape_text(array));
+    }
+    const Long_values values = integer_values(array, msg_counts_values);
+    const long long* data = values.data();
+    if (std::any_of(data, data + values.size(), [](long long v) { return v < 0; })) {
+        throw py::value_error(msg_counts_values);
+    }
+    const py::ssize_t n = values.shape(0);
+    py::array_t<double> result(n);
+    for (py::ssize_t r = 0; r < n; ++r) {
+        double row[block_number];
+        for (int b = 0; b < block_number; ++b) {
+            row[b] = static_cast<double>(data[r * counts_columns + b]);
+        }
+        result.mutable_data()[r] = equivalent_number_of_blocks(row);
+    }
+    return result;
+}
+
+py::tuple ensemble_text(const std::string& file, const std::string& chain,
+                        const std::string& method, const std::vector<std::string>& keys,
+                        const std::vector<std::string>& labels, const std::string& sequence,
+                        const py::object& index, bool pictures) {
+    const py::array_t<unsigned char> values = index_array(index);
+    const std::size_t n = static_cast<std::size_t>(values.shape(1));
+    if (keys.size() != n || labels.size() != n || sequence.size() != n) {
+        throw py::value_error(msg_labels);
+    }
+    std::string rows;
+    std::string map;
+    std::string logo;
+    {
+        py::gil_scoped_release release;
+        Block_counts counts;
+        count_frames(values, keys, labels, sequence, counts);
+        std::ostringstream rows_out;
+        write_counts_rows(rows_out, table_field(file), table_field(chain), method, counts);
+        rows = rows_out.str();
+        if (pictures) {
+            const std::string title =
+                picture_title(file, chain, method, counts.get_number_of_models());
+            std::ostringstream map_out;
+            write_block_map_svg(map_out, counts, title);
+            map = map_out.str();
+            std::ostringstream logo_out;
+            write_block_logo_svg(logo_out, counts, title);
+            logo = logo_out.str();
+        }
+    }
+    return py::make_tuple(text(rows), text(map), text(logo));
+}
+
+py::dict palette() {
+    py::tuple fills(16);
+    for (std::size_t b = 0; b < 16; ++b) {
+        fills[b] = block_palette.blocks[b];
+    }
+    py::dict result;
+    result["blocks"] = fills;
+    result["no_block"] = block_palette.no_block;
+    result["dark_letters"] = block_palette.dark_letters;
+    return result;
+}
+
+}  // namespace
+
+void add_ensemble_bindings(py::module_& m) {
+    m.def("block_palette", &palette,
+          "block_palette() -> dict\n\n"
+          "The block colours of the pictures and pages (from data/block_palette.json): "
+          "'blocks',\nthe 16 fills of A..P (\"#rrggbb\"), 'no_block', the grey of no block, "
+          "and\n'dark_letters', the blocks whose letter the pages write dark.");
+    m.def("block_counts", &block_counts, py::arg("index"),
+          "block_counts(index: ndarray (n_frames, n_residues)) -> ndarray (n_residues, 17)\n\n"
+          "Frames with each block A..P per residue, then frames without a block.");
+    m.def("neq", &neq, py::arg("counts"),
+          "neq(counts: ndarray (n_residues, 17)) -> ndarray (n_residues,)\n\n"
+          "Equivalent number of blocks per residue; NaN where no frame has a block.");
+    m.def("counts_table_header", &counts_table_header,
+          "counts_table_header() -> str\n\nThe header line of the counts table, with its "
+          "line end.");
+    m.def("ensemble_text", &ensemble_text, py::arg("file"), py::arg("chain"), py::arg("method"),
+          py::arg("keys"), py::arg("labels"), py::arg("sequence"), py::arg("index"),
+          py::arg("pictures") = true,
+          "ensemble_text(file: str, chain: str, method: str, keys: list[str],\n"
+          "              labels: list[str], sequence: str, index: ndarray uint8\n"
+          "              (n_frames, n_residues), pictures: bool = True) -> tuple[str, str, str]\n\n"
+          "The counts rows of one chain and method (as mirvox-batch --counts writes them), the\n"
+          "block map SVG and the logo SVG (empty without pictures); one model per frame,\n"
+          "255 = no block.");
+}
