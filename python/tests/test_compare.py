@@ -348,17 +348,19 @@ def shares(rows, positions):
 def picture_cases():
     """{fixture name: (item, labels, q)}."""
     marked = picture_item(
-        "x&<1>", "RMSDA", ["1", "2A", "<3>", "", "5", "6", "7"],
+        "x&<1>", "RMSDA", ["1", "2A", "<3>", "", "5", "6", "7", "8"],
         shares({0: {16: 1.0},                          # no block only
                 1: {0: 0.25, 1: 0.5, 2: 0.25},         # tie: A below C
                 2: {3: 0.6, 4: 0.26, 5: 0.04, 16: 0.1},  # F too thin for its letter
                 3: {0: 1 / 3, 7: 1 / 3, 15: 1 / 3},
                 4: {b: 1 / 7 for b in range(2, 9)},
-                5: {12: 0.999, 13: 0.001}}, 7),        # 6: nothing at all
+                5: {12: 0.999, 13: 0.001},             # 6: nothing at all
+                # shares one step apart, drawn equally tall: G, the larger, below D
+                7: {3: 0.09999999999999999, 6: 0.1, 11: 0.8}}, 8),
         shares({0: {16: 1.0}, 1: {2: 0.5, 0: 0.5}, 2: {3: 0.2, 4: 0.8}, 3: {8: 1.0},
-                4: {9: 0.75, 16: 0.25}, 5: {12: 0.5, 13: 0.5}}, 7),
-        [np.nan, 0.0, -0.0, 0.12345678901, 0.3, 1 / 3, np.nan],
-        [False, True, False, True, True, False, False])
+                4: {9: 0.75, 16: 0.25}, 5: {12: 0.5, 13: 0.5}, 7: {11: 1.0}}, 8),
+        [np.nan, 0.0, -0.0, 0.12345678901, 0.3, 1 / 3, np.nan, 0.01],
+        [False, True, False, True, True, False, False, False])
     quiet = picture_item(
         "B", "RMSD", None,
         shares({p: {p % 16: 0.7, 16: 0.3} for p in range(10)}, 90),
@@ -388,6 +390,33 @@ def test_picture_bytes(name):
 
     item, labels, q = picture_cases()[name]
     assert comparison_svg(item, labels, q) == (DATA_DIR / name).read_text(encoding="utf-8")
+
+
+def test_picture_rejects_bad_arrays():
+    """The library's picture takes only arrays that fit: shares (n, 17) finite and not
+    negative, JSD (n,) within 0..1 or NaN, changed bool (n,), one label per position."""
+    from mirvox import _core
+
+    good = {"shares_a": np.full((3, 17), 1 / 17), "shares_b": np.full((3, 17), 1 / 17),
+            "jsd": np.array([0.0, np.nan, 1.0]), "changed": np.array([False, True, False]),
+            "labels": ["1", "2", "3"]}
+    cases = [
+        ({"shares_a": np.zeros((3, 16))}, "shares_a must have shape"),
+        ({"shares_b": np.zeros((2, 17))}, "shares_b must have shape"),
+        ({"shares_a": np.full((3, 17), np.nan)}, "shares_a must be finite"),
+        ({"shares_b": np.full((3, 17), -0.1)}, "shares_b must be finite, 0 or more"),
+        ({"shares_a": np.full((3, 17), "x")}, "shares_a must be an array of numbers"),
+        ({"jsd": np.zeros((3, 1))}, "jsd must have shape"),
+        ({"jsd": np.array([0.0, 1.5, 0.0])}, "jsd must lie in 0..1"),
+        ({"jsd": np.array([0.0, -np.inf, 0.0])}, "jsd must lie in 0..1"),
+        ({"changed": np.array([0, 1, 0])}, "changed must be a bool array"),
+        ({"changed": np.array([False, True])}, "changed must be a bool array"),
+        ({"labels": ["1", "2"]}, "labels must have one entry"),
+    ]
+    assert _core.comparison_svg("t", "a", "b", q=0.05, **good).endswith("</svg>\n")
+    for bad, message in cases:
+        with pytest.raises(ValueError, match=message):
+            _core.comparison_svg("t", "a", "b", q=0.05, **{**good, **bad})
 
 
 def multi_model_files():
