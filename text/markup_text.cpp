@@ -102,7 +102,11 @@ std::string json_string(const std::string& text) {
     return out;
 }
 
-std::string html_text(const std::string& text) {
+namespace {
+
+// text with the five characters of markup syntax as references; apostrophe is the one for '\'',
+// and with replace_controls the control bytes (not allowed in XML text) become '?'.
+std::string markup_escaped(const std::string& text, const char* apostrophe, bool replace_controls) {
     std::string out;
     for (const char c : text) {
         switch (c) {
@@ -119,14 +123,20 @@ std::string html_text(const std::string& text) {
                 out += "&quot;";
                 break;
             case '\'':
-                out += "&#39;";
+                out += apostrophe;
                 break;
             default:
-                out += c;
+                out += replace_controls && static_cast<unsigned char>(c) < 0x20 ? '?' : c;
         }
     }
     return out;
 }
+
+}  // namespace
+
+std::string html_text(const std::string& text) { return markup_escaped(text, "&#39;", false); }
+
+std::string xml_text(const std::string& text) { return markup_escaped(text, "&apos;", true); }
 
 std::string json_number(bool has_value, double value, int decimals) {
     if (!has_value || !std::isfinite(value)) {

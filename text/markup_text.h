@@ -11,6 +11,9 @@
 std::string json_string(const std::string& text);
 // text with '&', '<', '>', '"' and '\'' as character references.
 std::string html_text(const std::string& text);
+// text for XML (the SVG pictures): '&', '<', '>', '"' and '\'' as references ("&apos;" for the
+// last), control bytes, which XML text cannot hold, as '?'.
+std::string xml_text(const std::string& text);
 // value with the given decimals as the tables write it; "null" when has_value is false.
 std::string json_number(bool has_value, double value, int decimals);
 // Whether text is a number as JSON writes it (-?int frac? exp?), nothing before or after.

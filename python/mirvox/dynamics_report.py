@@ -42,7 +42,7 @@ def write_report(directory: str, source: str, items: Sequence, command: str,
     tracks show the first frame's blocks and the Neq of every frame.
     """
     from mirvox import _core
-    from mirvox.dynamics import page_json
+    from mirvox.dynamics_outputs import page_json
     from mirvox.ensemble import block_counts, neq
     from mirvox.report import number_text, residue_entries
 

@@ -328,7 +328,7 @@ def _dynamics(pb, prefix: str, svg: bool) -> dict:
     over time (JSON) and pictures."""
     import numpy as np
 
-    from mirvox.dynamics import chain_results, page_json, rounded_times, write_files
+    from mirvox.dynamics_outputs import chain_results, page_json, rounded_times, write_files
     from mirvox.dynamics_report import by_chain, chain_pictures
 
     results = pb.results

@@ -3,7 +3,6 @@
 synthetic block series, power on planted differences, agreement with mirvox-batch on real
 ensembles, the input formats, the picture and bad inputs."""
 
-import os
 import subprocess
 import sys
 from pathlib import Path
@@ -13,10 +12,10 @@ import pytest
 
 import mirvox
 from mirvox.compare import benjamini_hochberg, compare, read_replica
+from block_support import markov_series, write_npz, write_traj_fasta
+from conftest import BATCH, SHARED_DIR
+from report_support import table_rows as read_table
 
-SHARED_DIR = Path(os.environ.get("MIRVOX_SHARED_DIR", Path(__file__).parents[3] / "shared"))
-BATCH = os.environ.get("MIRVOX_BATCH", "")
-STAY = 0.95  # probability that a position keeps its block from one frame to the next
 POSITIONS = 300
 
 
@@ -34,24 +33,6 @@ def jump_distributions(rng, positions=POSITIONS):
         k = rng.integers(2, 7)
         pi[i, rng.choice(16, k, replace=False)] = rng.dirichlet(np.ones(k))
     return pi
-
-
-def markov_series(rng, pi, frames, stay=STAY):
-    """uint8 (frames, positions): per position a chain that keeps its block with probability
-    `stay` and otherwise draws one from its row of `pi` (stationary frequencies pi, block
-    autocorrelation stay**lag)."""
-    positions = pi.shape[0]
-    jump = rng.random((frames, positions)) >= stay
-    jump[0] = True
-    t, i = np.nonzero(jump)
-    cdf = np.cumsum(pi, axis=1)
-    cdf /= cdf[:, -1:]
-    drawn = (rng.random(t.size)[:, None] >= cdf[i]).sum(axis=1)
-    fresh = np.zeros((frames, positions), dtype=np.uint8)
-    fresh[t, i] = np.minimum(drawn, 15)
-    last = np.where(jump, np.arange(frames)[:, None], 0)
-    np.maximum.accumulate(last, axis=0, out=last)
-    return np.take_along_axis(fresh, last, axis=0)
 
 
 def naive_p(result):
@@ -133,48 +114,6 @@ def test_power(replicas, frames):
 
 
 # The command and its inputs ------------------------------------------------------------
-
-LETTERS = np.frombuffer(b"ABCDEFGHIJKLMNOP" + b"Z" * 240, dtype=np.uint8)
-
-
-def write_traj_fasta(path, chains, traj="run.xtc"):
-    """A FASTA as mirvox-traj writes it: per frame, chain and method one record of 60-letter
-    lines. chains: {name: {method: index}} with equal frame counts."""
-    lines = []
-    n_frames = next(iter(next(iter(chains.values())).values())).shape[0]
-    for frame in range(n_frames):
-        for name, methods in chains.items():
-            for method, index in methods.items():
-                letters = LETTERS[index[frame]].tobytes().decode()
-                lines.append(f">{traj}|frame={frame}|time={frame * 10:.3f}|chain={name}"
-                             f"|method={method}")
-                lines += [letters[k:k + 60] for k in range(0, len(letters), 60)]
-    Path(path).write_text("\n".join(lines) + "\n")
-
-
-def write_npz(path, chains, sequence):
-    """A NumPy file with the arrays mirvox-traj --npz writes (index arrays, chains,
-    residues, sequence)."""
-    names = []
-    columns = {"RMSD": [], "RMSDA": []}
-    for name, methods in chains.items():
-        for method in columns:
-            columns[method].append(methods[method])
-        names += [name] * methods["RMSD"].shape[1]
-    n_frames = columns["RMSD"][0].shape[0]
-    np.savez_compressed(
-        path, rmsd_index=np.concatenate(columns["RMSD"], axis=1),
-        rmsda_index=np.concatenate(columns["RMSDA"], axis=1),
-        frames=np.arange(n_frames), times=np.arange(n_frames) * 10.0,
-        chains=np.array(names), residues=np.array([str(k + 1) for k in range(len(names))]),
-        sequence=np.array(list(sequence)))
-
-
-def read_table(path):
-    lines = Path(path).read_text().splitlines()
-    header = lines[0].split("\t")
-    return [dict(zip(header, line.split("\t"))) for line in lines[1:]]
-
 
 @pytest.fixture(scope="module")
 def two_conditions(tmp_path_factory):

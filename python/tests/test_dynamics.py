@@ -5,21 +5,19 @@ a test that ignores the correlation), power on planted changes, agreement of eve
 the pictures, the report page and bad inputs."""
 
 import math
-import os
 import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
-from pathlib import Path
 
 import numpy as np
 import pytest
 
 import mirvox
 from mirvox.compare import benjamini_hochberg
+from block_support import markov_series, traj_fasta, write_traj_fasta
+from conftest import BATCH, SHARED_DIR
 from report_support import chain_pages, embedded, model_walk_trajectory, table_rows
 
-SHARED_DIR = Path(os.environ.get("MIRVOX_SHARED_DIR", Path(__file__).parents[3] / "shared"))
-STAY = 0.95  # probability that a residue keeps its block from one frame to the next
 RESIDUES = 300
 DATA_SETS = 20
 OUTPUTS = (".transitions.tsv", ".dwell.tsv", ".neq_time.tsv", ".changes.tsv", ".dynamics.npz")
@@ -147,22 +145,6 @@ def jump_distributions(rng, residues=RESIDUES):
         pi[i, blocks[0]] = top
         pi[i, blocks[1:]] = (1 - top) * rng.dirichlet(np.ones(blocks.size - 1))
     return pi
-
-
-def markov_series(rng, pi, frames, stay=STAY):
-    """uint8 (frames, residues): per residue a chain that keeps its block with probability
-    `stay` and otherwise draws one from its row of `pi`."""
-    residues = pi.shape[0]
-    jump = rng.random((frames, residues)) >= stay
-    jump[0] = True
-    t, i = np.nonzero(jump)
-    cdf = np.cumsum(pi, axis=1)
-    cdf /= cdf[:, -1:]
-    fresh = np.zeros((frames, residues), dtype=np.uint8)
-    fresh[t, i] = np.minimum((rng.random(t.size)[:, None] >= cdf[i]).sum(axis=1), 15)
-    last = np.where(jump, np.arange(frames)[:, None], 0)
-    np.maximum.accumulate(last, axis=0, out=last)
-    return np.take_along_axis(fresh, last, axis=0)
 
 
 def plain_chi_square_calls(x, q=0.05):
@@ -329,10 +311,9 @@ def test_pictures_and_report_page(walk_run):
 def test_command_on_models_and_its_own_report(tmp_path):
     """mirvox-batch's FASTA of an NMR entry's models: frames are the models, from 0."""
     models = SHARED_DIR / "pdb" / "2lfu.pdb"
-    batch = os.environ.get("MIRVOX_BATCH", "")
-    if not (models.exists() and batch):
+    if not (models.exists() and BATCH):
         pytest.skip("mirvox-batch or the real PDB files are missing")
-    subprocess.run([batch, "-q", "--all-models", "-o", str(tmp_path / "m"), str(models)],
+    subprocess.run([BATCH, "-q", "--all-models", "-o", str(tmp_path / "m"), str(models)],
                    check=True, capture_output=True)
     run = command(tmp_path / "m.fasta", "-o", tmp_path / "d", "--window", "2", "--step", "1",
                   "--report", tmp_path / "report", "--method", "rmsd", "--svg")
@@ -344,21 +325,22 @@ def test_command_on_models_and_its_own_report(tmp_path):
     assert "dynamics" in embedded(page)["mirvox-page"]
 
 
+ABCD = np.tile(np.arange(4, dtype=np.uint8), (30, 1))  # blocks A, B, C, D in every frame
+
+
 def one_frame_fasta(path):
-    path.write_text(">run.xtc|frame=0|time=0.000|chain=A|method=RMSD\nABC\n")
-    return path
+    return write_traj_fasta(path, {"A": {"RMSD": ABCD[:1, :3]}}, dt=1)
 
 
 def two_chain_fasta(path):
-    path.write_text("".join(f">run.xtc|frame={f}|time={f}.000|chain={c}|method=RMSD\nABCD\n"
-                            for f in range(30) for c in "AB" if c == "A" or f < 20))
+    """Chain A in 30 frames, chain B in the first 20 only."""
+    path.write_text(traj_fasta({"A": {"RMSD": ABCD[:20]}, "B": {"RMSD": ABCD[:20]}}, dt=1)
+                    + traj_fasta({"A": {"RMSD": ABCD[20:]}}, dt=1, first=20))
     return path
 
 
 def ten_frames(path):
-    path.write_text("".join(f">run.xtc|frame={f}|time={f}.000|chain=A|method=RMSD\nABCD\n"
-                            for f in range(10)))
-    return path
+    return write_traj_fasta(path, {"A": {"RMSD": ABCD[:10]}}, dt=1)
 
 
 @pytest.mark.parametrize("make,options,status,message", [

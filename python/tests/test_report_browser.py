@@ -328,7 +328,7 @@ def test_comparison_page_shows_jsd_in_3d(browser, tmp_path):
 
     import numpy as np
 
-    from test_compare import write_npz
+    from block_support import write_npz
 
     source = SHARED_DIR / "pdb" / "1hpv.pdb"
     if not source.exists():
