@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ensemble/block_palette.h"
+#include "text/markup_text.h"
 
 namespace {
 
@@ -37,37 +38,10 @@ struct Legend_entry {
 };
 using Ticks = std::vector<std::pair<double, std::string>>;  // value 0..1 up the axis, label
 
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            default:
-                // Control bytes are not allowed in XML text.
-                out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
-        }
-    }
-    return out;
-}
-
 // A coordinate as written: negative zero as 0 (a JSD of -0 gives a bar of height -0).
 double plain(double value) { return value == 0 ? 0.0 : value; }
 
-// Smallest of 1, 2, 5, 10, 20, 50, ... whose spacing on the axis is at least gap px.
+// Smallest of 1, 2, 5, 10, 20, 50, ... whose spacing on the axis is at least min_gap px.
 int tick_step(double pixels_per_item, double min_gap) {
     for (int magnitude = 1;; magnitude *= 10) {
         for (const int factor : {1, 2, 5}) {
@@ -82,9 +56,9 @@ void open_document(std::ostream& out, double width, double height, const std::st
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
         << "\" viewBox=\"0 0 " << width << ' ' << height << "\" font-family=\"sans-serif\">\n"
-        << "<title>" << escaped(title) << "</title>\n"
+        << "<title>" << xml_text(title) << "</title>\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n"
-        << "<text x=\"" << left_margin << "\" y=\"24\" font-size=\"15\">" << escaped(title)
+        << "<text x=\"" << left_margin << "\" y=\"24\" font-size=\"15\">" << xml_text(title)
         << "</text>\n";
 }
 
@@ -140,7 +114,7 @@ void vertical_axis(std::ostream& out, double top, double height, const Ticks& ti
     const double middle = top + height / 2;
     out << "<text x=\"16\" y=\"" << middle
         << "\" font-size=\"12\" text-anchor=\"middle\" transform=\"rotate(-90 16 " << middle
-        << ")\">" << escaped(title) << "</text>\n";
+        << ")\">" << xml_text(title) << "</text>\n";
 }
 
 // Residue axis under a plot area that ends at y, from x = left_margin, one label per position.
@@ -156,7 +130,7 @@ void residue_axis(std::ostream& out, const std::vector<std::string>& labels, dou
         out << "<line x1=\"" << x << "\" y1=\"" << y << "\" x2=\"" << x << "\" y2=\"" << y + 5
             << "\" stroke=\"#000000\"/>\n"
             << "<text x=\"" << x << "\" y=\"" << y + 18
-            << "\" font-size=\"10\" text-anchor=\"middle\">" << escaped(labels[p]) << "</text>\n";
+            << "\" font-size=\"10\" text-anchor=\"middle\">" << xml_text(labels[p]) << "</text>\n";
     }
     out << "<text x=\"" << (left_margin + end) / 2 << "\" y=\"" << y + 40
         << "\" font-size=\"12\" text-anchor=\"middle\">Residue</text>\n";
@@ -179,7 +153,7 @@ void legend(std::ostream& out, double x, double y, const std::vector<Legend_entr
         out << "<rect x=\"" << x << "\" y=\"" << row << "\" width=\"12\" height=\"12\" fill=\""
             << entries[k].colour << "\" stroke=\"#000000\" stroke-width=\"0.5\"/>\n"
             << "<text x=\"" << x + 18 << "\" y=\"" << row + 10 << "\" font-size=\"11\">"
-            << escaped(entries[k].text) << "</text>\n";
+            << xml_text(entries[k].text) << "</text>\n";
     }
 }
 
@@ -202,7 +176,7 @@ std::string short_number(double value) {
 void comparison_logo(std::ostream& out, const std::string& name, const std::vector<double>& shares,
                      double top, double cell) {
     out << "<text x=\"" << left_margin << "\" y=\"" << top - 5
-        << "\" font-size=\"12\" font-weight=\"bold\">" << escaped(name) << "</text>\n";
+        << "\" font-size=\"12\" font-weight=\"bold\">" << xml_text(name) << "</text>\n";
     const std::size_t positions = shares.size() / columns;
     for (std::size_t p = 0; p < positions; ++p) {
         const double* amounts = &shares[columns * p];
