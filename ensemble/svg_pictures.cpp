@@ -2,80 +2,125 @@
 #include "ensemble/svg_pictures.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <iomanip>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "ensemble/block_palette.h"
+#include "text/markup_text.h"
 
 namespace {
 
-constexpr int left_margin = 70;    // px: model or frequency axis and its labels
-constexpr int top_margin = 40;     // px: title
-constexpr int axis_height = 56;    // px: residue ticks, labels and axis title
-constexpr int legend_width = 110;  // px
-constexpr int legend_row = 16;     // px per legend entry
-constexpr int min_label_gap = 36;  // px between two residue labels
+constexpr int left_margin = 70;               // px: model or frequency axis and its labels
+constexpr int top_margin = 40;                // px: title
+constexpr int axis_height = 56;               // px: residue ticks, labels and axis title
+constexpr int legend_width = 110;             // px
+constexpr int legend_row = 16;                // px per legend entry
+constexpr int min_label_gap = 36;             // px between two residue labels
+constexpr int columns = 17;                   // amounts a position: blocks A-P, then no block
+constexpr double bars_height = 200;           // px for frequency 1 in a logo
+constexpr double gap = 24;                    // px between two plots
+constexpr double lower_height = 90;           // px of the plot under a logo (Neq or JSD)
+constexpr double panel_title = 18;            // px above each logo of a comparison for its name
+constexpr char value_colour[] = "#404040";    // bars of Neq and of the JSD
+constexpr char changed_colour[] = "#000000";  // JSD bars and marks of changed positions
 
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            default:
-                // Control bytes are not allowed in XML text.
-                out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
-        }
-    }
-    return out;
-}
+// The top of the JSD axis: the first of these at or above the largest JSD, so that small
+// divergences stay visible.
+constexpr double jsd_axis_ends[] = {0.05, 0.1, 0.2, 0.5, 1.0};
 
-// Smallest of 1, 2, 5, 10, 20, 50, ... whose spacing on the axis is at least gap px.
-int tick_step(double pixels_per_item, double gap) {
+struct Legend_entry {
+    const char* colour;
+    std::string text;
+};
+using Ticks = std::vector<std::pair<double, std::string>>;  // value 0..1 up the axis, label
+
+// A coordinate as written: negative zero as 0 (a JSD of -0 gives a bar of height -0).
+double plain(double value) { return value == 0 ? 0.0 : value; }
+
+// Smallest of 1, 2, 5, 10, 20, 50, ... whose spacing on the axis is at least min_gap px.
+int tick_step(double pixels_per_item, double min_gap) {
     for (int magnitude = 1;; magnitude *= 10) {
         for (const int factor : {1, 2, 5}) {
-            if (factor * magnitude * pixels_per_item >= gap || magnitude > 100000000) {
+            if (factor * magnitude * pixels_per_item >= min_gap || magnitude > 100000000) {
                 return factor * magnitude;
             }
         }
     }
 }
 
-// Width of one position's column: narrower for long chains, never below 1 px.
-double column_width(int positions) {
-    if (positions <= 0) {
-        return 10.0;
-    }
-    return std::clamp(1200.0 / positions, 1.0, 14.0);
-}
-
 void open_document(std::ostream& out, double width, double height, const std::string& title) {
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
         << "\" viewBox=\"0 0 " << width << ' ' << height << "\" font-family=\"sans-serif\">\n"
-        << "<title>" << escaped(title) << "</title>\n"
+        << "<title>" << xml_text(title) << "</title>\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n"
-        << "<text x=\"" << left_margin << "\" y=\"24\" font-size=\"15\">" << escaped(title)
+        << "<text x=\"" << left_margin << "\" y=\"24\" font-size=\"15\">" << xml_text(title)
         << "</text>\n";
 }
 
-// Residue axis under a plot area that ends at y, from x = left_margin.
-void residue_axis(std::ostream& out, const Block_counts& counts, double cell, double y) {
-    const int positions = counts.get_number_of_positions();
+void rect(std::ostream& out, double x, double y, double width, double height, const char* fill) {
+    out << "<rect x=\"" << plain(x) << "\" y=\"" << plain(y) << "\" width=\"" << plain(width)
+        << "\" height=\"" << plain(height) << "\" fill=\"" << fill << "\"/>\n";
+}
+
+// One position of a logo: amounts (counts or shares) of blocks A-P and of no block, and their
+// heights (px). Stacked from the bottom with the largest amount first (ties in letter order, as
+// in a sequence logo's reading order reversed) and no block on top; a letter in each segment
+// tall and wide enough for it. The amounts order the stack, not the heights, which can round
+// two different amounts to one height.
+void logo_column(std::ostream& out, double x, double bottom, double cell, const double* amounts,
+                 const double* heights) {
+    int order[16];
+    for (int b = 0; b < 16; ++b) {
+        order[b] = b;
+    }
+    std::stable_sort(order, order + 16, [&](int a, int b) { return amounts[a] > amounts[b]; });
+    double base = bottom;
+    for (const int b : order) {
+        if (!(amounts[b] > 0)) {
+            continue;
+        }
+        const double h = heights[b];
+        base -= h;
+        rect(out, x, base, cell, h, block_palette.blocks[b]);
+        if (h >= 10 && cell >= 7) {
+            const double size = std::min(h, cell * 1.4);
+            out << "<text x=\"" << x + cell / 2 << "\" y=\"" << base + h / 2 + size * 0.35
+                << "\" font-size=\"" << size << "\" text-anchor=\"middle\" fill=\"#ffffff\">"
+                << static_cast<char>('A' + b) << "</text>\n";
+        }
+    }
+    if (amounts[16] > 0) {
+        rect(out, x, base - heights[16], cell, heights[16], block_palette.no_block);
+    }
+}
+
+// A vertical axis at x = left_margin from top down height px, labelled at its ticks and
+// titled at the left.
+void vertical_axis(std::ostream& out, double top, double height, const Ticks& ticks,
+                   const std::string& title) {
+    const double bottom = top + height;
+    out << "<line x1=\"" << left_margin << "\" y1=\"" << top << "\" x2=\"" << left_margin
+        << "\" y2=\"" << bottom << "\" stroke=\"#000000\"/>\n";
+    for (const auto& [value, text] : ticks) {
+        const double y = bottom - value * height;
+        out << "<text x=\"" << left_margin - 6 << "\" y=\"" << y + 3.5
+            << "\" font-size=\"10\" text-anchor=\"end\">" << text << "</text>\n";
+    }
+    const double middle = top + height / 2;
+    out << "<text x=\"16\" y=\"" << middle
+        << "\" font-size=\"12\" text-anchor=\"middle\" transform=\"rotate(-90 16 " << middle
+        << ")\">" << xml_text(title) << "</text>\n";
+}
+
+// Residue axis under a plot area that ends at y, from x = left_margin, one label per position.
+void residue_axis(std::ostream& out, const std::vector<std::string>& labels, double cell,
+                  double y) {
+    const int positions = static_cast<int>(labels.size());
     const double end = left_margin + positions * cell;
     out << "<line x1=\"" << left_margin << "\" y1=\"" << y << "\" x2=\"" << end << "\" y2=\"" << y
         << "\" stroke=\"#000000\"/>\n";
@@ -85,30 +130,74 @@ void residue_axis(std::ostream& out, const Block_counts& counts, double cell, do
         out << "<line x1=\"" << x << "\" y1=\"" << y << "\" x2=\"" << x << "\" y2=\"" << y + 5
             << "\" stroke=\"#000000\"/>\n"
             << "<text x=\"" << x << "\" y=\"" << y + 18
-            << "\" font-size=\"10\" text-anchor=\"middle\">" << escaped(counts.get_label(p))
-            << "</text>\n";
+            << "\" font-size=\"10\" text-anchor=\"middle\">" << xml_text(labels[p]) << "</text>\n";
     }
     out << "<text x=\"" << (left_margin + end) / 2 << "\" y=\"" << y + 40
         << "\" font-size=\"12\" text-anchor=\"middle\">Residue</text>\n";
 }
 
-void legend(std::ostream& out, double x, double y) {
-    for (int block = 0; block <= 16; ++block) {
-        const double row = y + block * legend_row;
-        const char* colour = block < 16 ? block_palette.blocks[block] : block_palette.no_block;
+// The colours of blocks A-P and of no block.
+std::vector<Legend_entry> block_legend() {
+    std::vector<Legend_entry> entries;
+    for (int block = 0; block < 16; ++block) {
+        entries.push_back(
+            {block_palette.blocks[block], std::string(1, static_cast<char>('A' + block))});
+    }
+    entries.push_back({block_palette.no_block, "no block"});
+    return entries;
+}
+
+void legend(std::ostream& out, double x, double y, const std::vector<Legend_entry>& entries) {
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const double row = y + static_cast<double>(k) * legend_row;
         out << "<rect x=\"" << x << "\" y=\"" << row << "\" width=\"12\" height=\"12\" fill=\""
-            << colour << "\" stroke=\"#000000\" stroke-width=\"0.5\"/>\n"
-            << "<text x=\"" << x + 18 << "\" y=\"" << row + 10 << "\" font-size=\"11\">";
-        if (block < 16) {
-            out << static_cast<char>('A' + block);
-        } else {
-            out << "no block";
-        }
-        out << "</text>\n";
+            << entries[k].colour << "\" stroke=\"#000000\" stroke-width=\"0.5\"/>\n"
+            << "<text x=\"" << x + 18 << "\" y=\"" << row + 10 << "\" font-size=\"11\">"
+            << xml_text(entries[k].text) << "</text>\n";
     }
 }
 
+std::vector<std::string> labels_of(const Block_counts& counts) {
+    std::vector<std::string> labels;
+    for (int p = 0; p < counts.get_number_of_positions(); ++p) {
+        labels.push_back(counts.get_label(p));
+    }
+    return labels;
+}
+
+// A number as the legends and axis labels write it: at most 6 significant digits.
+std::string short_number(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+// One condition's logo under its name, with its frequency axis.
+void comparison_logo(std::ostream& out, const std::string& name, const std::vector<double>& shares,
+                     double top, double cell) {
+    out << "<text x=\"" << left_margin << "\" y=\"" << top - 5
+        << "\" font-size=\"12\" font-weight=\"bold\">" << xml_text(name) << "</text>\n";
+    const std::size_t positions = shares.size() / columns;
+    for (std::size_t p = 0; p < positions; ++p) {
+        const double* amounts = &shares[columns * p];
+        double heights[columns];
+        for (int b = 0; b < columns; ++b) {
+            heights[b] = bars_height * amounts[b];
+        }
+        logo_column(out, left_margin + static_cast<double>(p) * cell, top + bars_height, cell,
+                    amounts, heights);
+    }
+    vertical_axis(out, top, bars_height, {{0.0, "0"}, {0.5, "0.5"}, {1.0, "1"}}, "Frequency");
+}
+
 }  // namespace
+
+double column_width(int positions) {
+    if (positions <= 0) {
+        return 10.0;
+    }
+    return std::clamp(1200.0 / positions, 1.0, 14.0);
+}
 
 const char* block_colour(char letter) {
     return letter >= 'A' && letter <= 'P' ? block_palette.blocks[letter - 'A']
@@ -136,9 +225,7 @@ void write_block_map_svg(std::ostream& out, const Block_counts& counts, const st
             while (end < positions && counts.get_block(m, end) == letter) {
                 ++end;
             }
-            svg << "<rect x=\"" << left_margin + p * cell << "\" y=\"" << y << "\" width=\""
-                << (end - p) * cell << "\" height=\"" << row << "\" fill=\"" << block_colour(letter)
-                << "\"/>\n";
+            rect(svg, left_margin + p * cell, y, (end - p) * cell, row, block_colour(letter));
             p = end;
         }
     }
@@ -155,8 +242,8 @@ void write_block_map_svg(std::ostream& out, const Block_counts& counts, const st
     svg << "<text x=\"16\" y=\"" << top_margin + plot_height / 2
         << "\" font-size=\"12\" text-anchor=\"middle\" transform=\"rotate(-90 16 "
         << top_margin + plot_height / 2 << ")\">Model</text>\n";
-    residue_axis(svg, counts, cell, top_margin + plot_height);
-    legend(svg, left_margin + std::max(1, positions) * cell + 20, top_margin);
+    residue_axis(svg, labels_of(counts), cell, top_margin + plot_height);
+    legend(svg, left_margin + std::max(1, positions) * cell + 20, top_margin, block_legend());
     svg << "</svg>\n";
     out << svg.str();
 }
@@ -165,11 +252,9 @@ void write_block_logo_svg(std::ostream& out, const Block_counts& counts, const s
     const int positions = counts.get_number_of_positions();
     const int models = counts.get_number_of_models();
     const double cell = column_width(positions);
-    constexpr double bars_height = 200;  // px for frequency 1
-    constexpr double gap = 24;           // px between the two plots
-    constexpr double neq_height = 90;    // px for Neq 1..16
-    const double neq_top = top_margin + bars_height + gap;
-    const double plot_bottom = neq_top + neq_height;
+    const double bars_bottom = top_margin + bars_height;
+    const double neq_top = bars_bottom + gap;
+    const double plot_bottom = neq_top + lower_height;
     const double width = left_margin + std::max(1, positions) * cell + 20 + legend_width;
     const double height = std::max(plot_bottom, top_margin + 17.0 * legend_row) + axis_height;
     std::ostringstream svg;
@@ -178,69 +263,92 @@ void write_block_logo_svg(std::ostream& out, const Block_counts& counts, const s
 
     for (int p = 0; p < positions && models > 0; ++p) {
         const double x = left_margin + p * cell;
-        double base = top_margin + bars_height;
-        // Most frequent block at the bottom, as in a sequence logo's reading order reversed.
-        int order[16];
-        for (int b = 0; b < 16; ++b) {
-            order[b] = b;
+        double amounts[columns];
+        double heights[columns];
+        for (int b = 0; b < columns; ++b) {
+            const int count = b < 16 ? counts.get_count(p, b) : counts.get_unassigned(p);
+            amounts[b] = count;
+            heights[b] = bars_height * count / models;
         }
-        std::stable_sort(order, order + 16, [&](int a, int b) {
-            return counts.get_count(p, a) > counts.get_count(p, b);
-        });
-        for (const int b : order) {
-            const int count = counts.get_count(p, b);
-            if (count == 0) {
-                continue;
-            }
-            const double h = bars_height * count / models;
-            base -= h;
-            svg << "<rect x=\"" << x << "\" y=\"" << base << "\" width=\"" << cell << "\" height=\""
-                << h << "\" fill=\"" << block_palette.blocks[b] << "\"/>\n";
-            if (h >= 10 && cell >= 7) {
-                const double size = std::min(h, cell * 1.4);
-                svg << "<text x=\"" << x + cell / 2 << "\" y=\"" << base + h / 2 + size * 0.35
-                    << "\" font-size=\"" << size << "\" text-anchor=\"middle\" fill=\"#ffffff\">"
-                    << static_cast<char>('A' + b) << "</text>\n";
-            }
-        }
-        const int none = counts.get_unassigned(p);
-        if (none > 0) {
-            const double h = bars_height * none / models;
-            svg << "<rect x=\"" << x << "\" y=\"" << base - h << "\" width=\"" << cell
-                << "\" height=\"" << h << "\" fill=\"" << block_palette.no_block << "\"/>\n";
-        }
+        logo_column(svg, x, bars_bottom, cell, amounts, heights);
         const double neq = counts.get_neq(p);
         if (!std::isnan(neq)) {
-            const double h = neq_height * std::clamp(neq, 1.0, 16.0) / 16.0;
-            svg << "<rect x=\"" << x << "\" y=\"" << plot_bottom - h << "\" width=\"" << cell
-                << "\" height=\"" << h << "\" fill=\"#404040\"/>\n";
+            const double h = lower_height * std::clamp(neq, 1.0, 16.0) / 16.0;
+            rect(svg, x, plot_bottom - h, cell, h, value_colour);
         }
     }
 
     // Frequency axis 0..1 and Neq axis 1..16.
-    const double bars_bottom = top_margin + bars_height;
-    svg << "<line x1=\"" << left_margin << "\" y1=\"" << top_margin << "\" x2=\"" << left_margin
-        << "\" y2=\"" << bars_bottom << "\" stroke=\"#000000\"/>\n";
-    for (const double f : {0.0, 0.5, 1.0}) {
-        const double y = bars_bottom - f * bars_height;
-        svg << "<text x=\"" << left_margin - 6 << "\" y=\"" << y + 3.5
-            << "\" font-size=\"10\" text-anchor=\"end\">" << f << "</text>\n";
+    vertical_axis(svg, top_margin, bars_height, {{0.0, "0"}, {0.5, "0.5"}, {1.0, "1"}},
+                  "Frequency");
+    vertical_axis(svg, neq_top, lower_height, {{1 / 16.0, "1"}, {8 / 16.0, "8"}, {1.0, "16"}},
+                  "Neq");
+    residue_axis(svg, labels_of(counts), cell, plot_bottom);
+    legend(svg, left_margin + std::max(1, positions) * cell + 20, top_margin, block_legend());
+    svg << "</svg>\n";
+    out << svg.str();
+}
+
+void write_comparison_svg(std::ostream& out, const Comparison_picture& picture) {
+    const int positions = static_cast<int>(picture.jsd.size());
+    const auto count = picture.jsd.size();
+    assert(picture.shares_a.size() == columns * count &&
+           picture.shares_b.size() == columns * count && picture.changed.size() == count &&
+           picture.labels.size() == count && "ensemble/svg_pictures write_comparison_svg");
+    const double cell = column_width(positions);
+    const double logo_a_top = top_margin + panel_title;
+    const double logo_b_top = logo_a_top + bars_height + gap + panel_title;
+    const double jsd_axis_top = logo_b_top + bars_height + gap;
+    const double plot_bottom = jsd_axis_top + lower_height;
+    const double legend_x = left_margin + std::max(1, positions) * cell + 20;
+    const double width = legend_x + legend_width + 30;  // 30 px more for the threshold's entry
+    const double height = std::max(plot_bottom, top_margin + 19.0 * legend_row) + axis_height;
+    std::ostringstream svg;
+    svg << std::setprecision(10);
+    open_document(svg, width, height, picture.title);
+    comparison_logo(svg, picture.name_a, picture.shares_a, logo_a_top, cell);
+    comparison_logo(svg, picture.name_b, picture.shares_b, logo_b_top, cell);
+
+    double largest = 0;
+    for (const double value : picture.jsd) {
+        if (value > largest) {
+            largest = value;
+        }
     }
-    svg << "<text x=\"16\" y=\"" << top_margin + bars_height / 2
-        << "\" font-size=\"12\" text-anchor=\"middle\" transform=\"rotate(-90 16 "
-        << top_margin + bars_height / 2 << ")\">Frequency</text>\n";
-    svg << "<line x1=\"" << left_margin << "\" y1=\"" << neq_top << "\" x2=\"" << left_margin
-        << "\" y2=\"" << plot_bottom << "\" stroke=\"#000000\"/>\n";
-    for (const int n : {1, 8, 16}) {
-        const double y = plot_bottom - neq_height * n / 16.0;
-        svg << "<text x=\"" << left_margin - 6 << "\" y=\"" << y + 3.5
-            << "\" font-size=\"10\" text-anchor=\"end\">" << n << "</text>\n";
+    double jsd_top = 1.0;  // also for a JSD above 1, whose bar then overshoots the axis
+    for (const double end : jsd_axis_ends) {
+        if (largest <= end) {
+            jsd_top = end;
+            break;
+        }
     }
-    svg << "<text x=\"16\" y=\"" << neq_top + neq_height / 2
-        << "\" font-size=\"12\" text-anchor=\"middle\" transform=\"rotate(-90 16 "
-        << neq_top + neq_height / 2 << ")\">Neq</text>\n";
-    residue_axis(svg, counts, cell, plot_bottom);
-    legend(svg, left_margin + std::max(1, positions) * cell + 20, top_margin);
+    for (int p = 0; p < positions; ++p) {
+        const double value = picture.jsd[p];
+        if (std::isnan(value)) {
+            continue;
+        }
+        const double x = left_margin + p * cell;
+        const double h = lower_height * value / jsd_top;
+        const bool changed = picture.changed[p];
+        rect(svg, x, plot_bottom - h, cell, h, changed ? changed_colour : value_colour);
+        if (changed) {
+            // A triangle above the bar marks a changed position even where the JSD is small.
+            const double middle = x + cell / 2;
+            const double tip = plot_bottom - h - 2;
+            const double half = std::max(cell / 2, 3.0);
+            svg << "<path d=\"M" << middle << ' ' << tip << " L" << middle - half << ' ' << tip - 7
+                << " L" << middle + half << ' ' << tip - 7 << " Z\" fill=\"" << changed_colour
+                << "\"/>\n";
+        }
+    }
+    vertical_axis(svg, jsd_axis_top, lower_height,
+                  {{0.0, "0"}, {0.5, short_number(jsd_top / 2)}, {1.0, short_number(jsd_top)}},
+                  "JSD");
+    residue_axis(svg, picture.labels, cell, plot_bottom);
+    std::vector<Legend_entry> entries = block_legend();
+    entries.push_back({value_colour, "JSD"});
+    entries.push_back({changed_colour, "changed, q \u2264 " + short_number(picture.q)});
+    legend(svg, legend_x, top_margin, entries);
     svg << "</svg>\n";
     out << svg.str();
 }

@@ -10,12 +10,13 @@ from typing import List
 
 import numpy as np
 
+from mirvox import _core
+from mirvox._core import column_width
 from mirvox._text import svg_number as _num
 from mirvox._text import xml_text as escaped
-from mirvox.compare_svg import NO_BLOCK_COLOUR, column_width
 
 LETTERS = "ABCDEFGHIJKLMNOP"
-NO_NEQ_COLOUR = NO_BLOCK_COLOUR  # the pages' grey of a position without Neq
+NO_NEQ_COLOUR = _core.block_palette()["no_block"]  # the pages' grey of a position without Neq
 CHANGE_COLOUR = "#000000"
 LEFT = 90        # px: window axis and its labels
 TOP = 40         # px: title

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Ensembles from Python: block counts and Neq of frames, the counts rows and pictures of a
-// chain, and the block colours.
+// chain, the picture of a comparison, and the block colours.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -29,6 +30,17 @@ constexpr char msg_index_values[] = "index values must be 0-15, or 255 for no bl
 constexpr char msg_counts_shape[] = "counts must have shape (n_residues, 17); got ";
 constexpr char msg_counts_values[] = "counts must be whole numbers, 0 or more";
 constexpr char msg_labels[] = "keys, labels and sequence must have one entry per residue";
+constexpr char msg_numbers[] = " must be an array of numbers";
+constexpr char msg_jsd_shape[] = "jsd must have shape (n_residues,); got ";
+constexpr char msg_jsd_values[] = "jsd must lie in 0..1, or be NaN where there is none";
+constexpr char msg_shares_shape[] =
+    " must have shape (n_residues, 17) for the n_residues of jsd; got ";
+constexpr char msg_shares_values[] = " must be finite, 0 or more";
+constexpr char msg_changed[] =
+    "changed must be a bool array (n_residues,) for the n_residues of jsd";
+constexpr char msg_picture_labels[] = "labels must have one entry per residue of jsd";
+
+using Double_values = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
 // An (n_frames, n_residues) array of block indices, checked.
 py::array_t<unsigned char> index_array(const py::object& index) {
@@ -148,6 +160,73 @@ py::tuple ensemble_text(const std::string& file, const std::string& chain,
     return py::make_tuple(text(rows), text(map), text(logo));
 }
 
+// obj as C-ordered float64 values; ValueError for anything but an array of numbers.
+Double_values number_values(const py::object& obj, const std::string& what) {
+    const py::array array = any_array(obj, what + msg_numbers);
+    const char kind = array.dtype().kind();
+    if (kind != 'f' && kind != 'i' && kind != 'u') {
+        throw py::value_error(what + msg_numbers);
+    }
+    return Double_values::ensure(array);
+}
+
+// The 17 shares a position of one side, checked against the number of positions n.
+std::vector<double> side_shares(const py::object& obj, const std::string& what, py::ssize_t n) {
+    const Double_values values = number_values(obj, what);
+    if (values.ndim() != 2 || values.shape(0) != n || values.shape(1) != counts_columns) {
+        throw py::value_error(what + msg_shares_shape + shape_text(values));
+    }
+    const double* data = values.data();
+    if (std::any_of(data, data + values.size(),
+                    [](double v) { return !std::isfinite(v) || v < 0; })) {
+        throw py::value_error(what + msg_shares_values);
+    }
+    return std::vector<double>(data, data + values.size());
+}
+
+py::str comparison_svg(const std::string& title, const std::string& name_a,
+                       const std::string& name_b, const py::object& shares_a,
+                       const py::object& shares_b, const py::object& jsd, const py::object& changed,
+                       const std::vector<std::string>& labels, double q) {
+    Comparison_picture picture;
+    const Double_values jsd_values = number_values(jsd, "jsd");
+    if (jsd_values.ndim() != 1) {
+        throw py::value_error(msg_jsd_shape + shape_text(jsd_values));
+    }
+    const py::ssize_t n = jsd_values.shape(0);
+    picture.jsd.assign(jsd_values.data(), jsd_values.data() + n);
+    if (std::any_of(picture.jsd.begin(), picture.jsd.end(),
+                    [](double v) { return !std::isnan(v) && !(v >= 0 && v <= 1); })) {
+        throw py::value_error(msg_jsd_values);
+    }
+    picture.shares_a = side_shares(shares_a, "shares_a", n);
+    picture.shares_b = side_shares(shares_b, "shares_b", n);
+    const py::array changed_array = any_array(changed, msg_changed);
+    if (changed_array.dtype().kind() != 'b' || changed_array.ndim() != 1 ||
+        changed_array.shape(0) != n) {
+        throw py::value_error(msg_changed);
+    }
+    const auto flags =
+        py::array_t<bool, py::array::c_style | py::array::forcecast>::ensure(changed_array);
+    picture.changed.assign(flags.data(), flags.data() + n);
+    if (static_cast<py::ssize_t>(labels.size()) != n) {
+        throw py::value_error(msg_picture_labels);
+    }
+    picture.labels = labels;
+    picture.title = title;
+    picture.name_a = name_a;
+    picture.name_b = name_b;
+    picture.q = q;
+    std::string svg;
+    {
+        py::gil_scoped_release release;
+        std::ostringstream out;
+        write_comparison_svg(out, picture);
+        svg = out.str();
+    }
+    return text(svg);
+}
+
 py::dict palette() {
     py::tuple fills(16);
     for (std::size_t b = 0; b < 16; ++b) {
@@ -168,6 +247,20 @@ void add_ensemble_bindings(py::module_& m) {
           "The block colours of the pictures and pages (from data/block_palette.json): "
           "'blocks',\nthe 16 fills of A..P (\"#rrggbb\"), 'no_block', the grey of no block, "
           "and\n'dark_letters', the blocks whose letter the pages write dark.");
+    m.def("column_width", &column_width, py::arg("positions"),
+          "column_width(positions: int) -> float\n\n"
+          "Width (px) of one position's column in the pictures: narrower for long chains, "
+          "1 to 14.");
+    m.def("comparison_svg", &comparison_svg, py::arg("title"), py::arg("name_a"), py::arg("name_b"),
+          py::arg("shares_a"), py::arg("shares_b"), py::arg("jsd"), py::arg("changed"),
+          py::arg("labels"), py::arg("q"),
+          "comparison_svg(title: str, name_a: str, name_b: str, shares_a: ndarray\n"
+          "               (n_residues, 17), shares_b: ndarray (n_residues, 17), jsd: ndarray\n"
+          "               (n_residues,), changed: ndarray bool (n_residues,), labels: list[str],\n"
+          "               q: float) -> str\n\n"
+          "The picture of a comparison: the logos of conditions name_a and name_b (shares of\n"
+          "blocks A..P, then no block), the JSD under them (0..1, NaN: none; changed positions\n"
+          "marked), the residue labels on the axis and the threshold q in the legend.");
     m.def("block_counts", &block_counts, py::arg("index"),
           "block_counts(index: ndarray (n_frames, n_residues)) -> ndarray (n_residues, 17)\n\n"
           "Frames with each block A..P per residue, then frames without a block.");

@@ -257,6 +257,107 @@ def test_chains_named_differently_pair(two_conditions, tmp_path):
                                       pairs={"4AKE": "Q"})
 
 
+# The picture ---------------------------------------------------------------------------
+
+DATA_DIR = Path(__file__).parent / "data"
+
+
+def picture_item(chain, method, residues, shares_a, shares_b, jsd, changed):
+    """A chain and method of a comparison with the arrays the picture draws."""
+    from types import SimpleNamespace
+
+    from mirvox.compare import ChainComparison
+
+    result = SimpleNamespace(shares_a=np.asarray(shares_a, dtype=np.float64),
+                             shares_b=np.asarray(shares_b, dtype=np.float64),
+                             jsd=np.asarray(jsd, dtype=np.float64),
+                             changed=np.asarray(changed, dtype=bool))
+    return ChainComparison(chain, method, residues, "X" * len(result.jsd), result)
+
+
+def shares(rows, positions):
+    """(positions, 17) shares, zero but for {position: {column: share}}."""
+    out = np.zeros((positions, 17))
+    for p, row in rows.items():
+        for column, value in row.items():
+            out[p, column] = value
+    return out
+
+
+def picture_cases():
+    """{fixture name: (item, labels, q)}."""
+    marked = picture_item(
+        "x&<1>", "RMSDA", ["1", "2A", "<3>", "", "5", "6", "7", "8"],
+        shares({0: {16: 1.0},                          # no block only
+                1: {0: 0.25, 1: 0.5, 2: 0.25},         # tie: A below C
+                2: {3: 0.6, 4: 0.26, 5: 0.04, 16: 0.1},  # F too thin for its letter
+                3: {0: 1 / 3, 7: 1 / 3, 15: 1 / 3},
+                4: {b: 1 / 7 for b in range(2, 9)},
+                5: {12: 0.999, 13: 0.001},             # 6: nothing at all
+                # shares one step apart, drawn equally tall: G, the larger, below D
+                7: {3: 0.09999999999999999, 6: 0.1, 11: 0.8}}, 8),
+        shares({0: {16: 1.0}, 1: {2: 0.5, 0: 0.5}, 2: {3: 0.2, 4: 0.8}, 3: {8: 1.0},
+                4: {9: 0.75, 16: 0.25}, 5: {12: 0.5, 13: 0.5}, 7: {11: 1.0}}, 8),
+        [np.nan, 0.0, -0.0, 0.12345678901, 0.3, 1 / 3, np.nan, 0.01],
+        [False, True, False, True, True, False, False, False])
+    quiet = picture_item(
+        "B", "RMSD", None,
+        shares({p: {p % 16: 0.7, 16: 0.3} for p in range(10)}, 90),
+        shares({p: {(p + 3) % 16: 1.0} for p in range(10)}, 90),
+        [np.nan] * 90, [False] * 90)
+    long_chain = picture_item(
+        "A", "RMSD", [f"{k + 1}{'A' if k == 700 else ''}" for k in range(1300)],
+        shares({p: {p % 16: 1.0} for p in range(0, 1300, 100)}, 1300),
+        shares({p: {(p + 1) % 16: 0.5, 16: 0.5} for p in range(0, 1300, 100)}, 1300),
+        [k / 1300 if k % 50 == 0 else np.nan for k in range(1300)],
+        [k % 200 == 0 for k in range(1300)])
+    empty = picture_item("C", "RMSD", [], np.zeros((0, 17)), np.zeros((0, 17)), [], [])
+    return {
+        "comparison_marked.svg": (marked, ("apo <1> 'α'", 'holo "β" & co'), 0.01),
+        "comparison_quiet.svg": (quiet, ("a", "b"), 0.05),
+        "comparison_long.svg": (long_chain, ("first", "second"), 1e-05),
+        "comparison_empty.svg": (empty, ("a", "b"), 0.05),
+    }
+
+
+@pytest.mark.parametrize("name", sorted(picture_cases()))
+def test_picture_bytes(name):
+    """The picture byte for byte: escaped names (markup, quotes, non-ASCII), ties between
+    blocks kept in letter order, NaN and negative-zero JSD, no changed position, residues
+    numbered from 1 when unnamed, a chain longer than 1200 positions, no position at all."""
+    from mirvox.compare_svg import comparison_svg
+
+    item, labels, q = picture_cases()[name]
+    assert comparison_svg(item, labels, q) == (DATA_DIR / name).read_text(encoding="utf-8")
+
+
+def test_picture_rejects_bad_arrays():
+    """The library's picture takes only arrays that fit: shares (n, 17) finite and not
+    negative, JSD (n,) within 0..1 or NaN, changed bool (n,), one label per position."""
+    from mirvox import _core
+
+    good = {"shares_a": np.full((3, 17), 1 / 17), "shares_b": np.full((3, 17), 1 / 17),
+            "jsd": np.array([0.0, np.nan, 1.0]), "changed": np.array([False, True, False]),
+            "labels": ["1", "2", "3"]}
+    cases = [
+        ({"shares_a": np.zeros((3, 16))}, "shares_a must have shape"),
+        ({"shares_b": np.zeros((2, 17))}, "shares_b must have shape"),
+        ({"shares_a": np.full((3, 17), np.nan)}, "shares_a must be finite"),
+        ({"shares_b": np.full((3, 17), -0.1)}, "shares_b must be finite, 0 or more"),
+        ({"shares_a": np.full((3, 17), "x")}, "shares_a must be an array of numbers"),
+        ({"jsd": np.zeros((3, 1))}, "jsd must have shape"),
+        ({"jsd": np.array([0.0, 1.5, 0.0])}, "jsd must lie in 0..1"),
+        ({"jsd": np.array([0.0, -np.inf, 0.0])}, "jsd must lie in 0..1"),
+        ({"changed": np.array([0, 1, 0])}, "changed must be a bool array"),
+        ({"changed": np.array([False, True])}, "changed must be a bool array"),
+        ({"labels": ["1", "2"]}, "labels must have one entry"),
+    ]
+    assert _core.comparison_svg("t", "a", "b", q=0.05, **good).endswith("</svg>\n")
+    for bad, message in cases:
+        with pytest.raises(ValueError, match=message):
+            _core.comparison_svg("t", "a", "b", q=0.05, **{**good, **bad})
+
+
 def multi_model_files():
     import re
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The pictures are rendered by an SVG renderer of the system (rsvg-convert) when it is
-// installed; the test then checks that the PNG decodes and is not blank.
+// installed; the test then checks that the PNG decodes and is not blank. The batch's pictures
+// of a small ensemble are also compared byte for byte with tests/data.
 #include "ensemble/svg_pictures.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "tests/test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -134,6 +137,32 @@ Block_counts example_ensemble() {
         counts.add_model(keys, keys, sequence, blocks);
     }
     return counts;
+}
+
+// Three models over 12 residues, numbered from 1 with one insertion code: no block at both
+// ends, a three-way tie of blocks at one position.
+Block_counts small_ensemble() {
+    std::vector<std::string> keys;
+    const std::string sequence = "ACDEFGHIKLMN";
+    for (int r = 0; r < 12; ++r) {
+        keys.push_back(std::to_string(1 + r) + (r == 6 ? "A" : ""));
+    }
+    Block_counts counts;
+    for (const char* blocks : {"ZZMMMNOPABZZ", "ZZMMKNOPCBZZ", "ZZMLKNOPDDZZ"}) {
+        counts.add_model(keys, keys, sequence, blocks);
+    }
+    return counts;
+}
+
+TEST(SvgPictureBytes, BatchPicturesKeepTheirBytes) {
+    const std::string title = "small.pdb chain A <RMSD> & 'more'";
+    std::ostringstream map;
+    write_block_map_svg(map, small_ensemble(), title);
+    EXPECT_EQ(map.str(), test_files::read_file(fs::path(TEST_DATA_DIR) / "small_ensemble.map.svg"));
+    std::ostringstream logo;
+    write_block_logo_svg(logo, small_ensemble(), title);
+    EXPECT_EQ(logo.str(),
+              test_files::read_file(fs::path(TEST_DATA_DIR) / "small_ensemble.logo.svg"));
 }
 
 class SvgPictures : public testing::Test {
