@@ -25,17 +25,18 @@ from mirvox._command import Failure, Parser, msg_cannot_write, run_command, tabl
 from mirvox._command import write_text as _write
 from mirvox._text import file_name_part, fixed_or_na, probability_text
 from mirvox.blockfile import BLANKS, METHODS, ChainBlocks, msg_unknown_format, read_fasta
-from mirvox.compare_pairs import (ChainComparison, compare_chains, compare_inputs,
-                                  msg_bad_pair, msg_length_differs, msg_missing_chain,
+from mirvox.compare_pairs import (BLOCK_LETTERS, TABLE_HEADER, ChainComparison,
+                                  compare_chains, compare_inputs, msg_bad_pair, msg_length_differs, msg_missing_chain,
                                   msg_no_chain, msg_no_common_method, msg_no_method,
                                   msg_pair_not_compared, msg_paired_twice,
-                                  msg_sequence_differs, msg_unknown_pair, parse_pairs)
+                                  msg_sequence_differs, msg_unknown_pair, parse_pairs,
+                                  table_rows)
 from mirvox.compare_readers import (chains_by_name, msg_bad_npz, msg_bad_structure,
                                     msg_no_file, msg_no_protein, read_npz, read_replica,
                                     read_structure)
 from mirvox.compare_stats import (BATCHES, MIN_FRAMES, RARE_COUNT, REPLICA_UNITS, Comparison,
                                   benjamini_hochberg, compare, jensen_shannon)
-from mirvox.ensemble import BLOCKS, block_counts, neq
+from mirvox.ensemble import block_counts, neq
 
 __all__ = [
     # the statistics
@@ -64,35 +65,6 @@ msg_same_labels = "--labels must name the two conditions differently"
 msg_structure_needs_report = "--structure needs --report"
 msg_summary = ("chain {chain} {method}: {changed} of {tested} positions changed "
                "(q <= {q}), {untested} untested")
-
-TABLE_HEADER = ("chain\tmethod\tposition\tresidue\taa\tframes_a\tframes_b\tjsd\tneq_a\tneq_b"
-                "\tdelta_neq\ttop_a\ttop_b\tjsd_within_a\tjsd_within_b\tp\tq\tchanged\n")
-
-#: The letter of each block index 0-15.
-BLOCK_LETTERS = BLOCKS
-
-
-def _top(block: int, share: float) -> str:
-    return "NA" if block == 255 else f"{BLOCK_LETTERS[block]}:{share:.3f}"
-
-
-def table_rows(item: ChainComparison) -> str:
-    """The rows of PREFIX.compare.tsv for one chain and method."""
-    r = item.result
-    rows = []
-    chain = table_field(item.name)
-    residues = item.residues if item.residues is not None else [""] * len(r.jsd)
-    for k in range(len(r.jsd)):
-        rows.append("\t".join((
-            chain, item.method, str(k + 1), table_field(residues[k]) or "NA",
-            item.sequence[k], str(r.frames_a[k]), str(r.frames_b[k]), fixed_or_na(r.jsd[k], 4),
-            fixed_or_na(r.neq_a[k], 3), fixed_or_na(r.neq_b[k], 3), fixed_or_na(r.delta_neq[k], 3),
-            _top(r.top_a[k], r.top_share_a[k]), _top(r.top_b[k], r.top_share_b[k]),
-            fixed_or_na(r.jsd_within_a[k], 4), fixed_or_na(r.jsd_within_b[k], 4),
-            probability_text(r.p[k]), probability_text(r.q[k]),
-            "NA" if np.isnan(r.p[k]) else str(int(r.changed[k])))) + "\n")
-    return "".join(rows)
-
 
 def _parser() -> Parser:
     """The command's argument parser (also read by the documentation)."""

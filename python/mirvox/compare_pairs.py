@@ -10,10 +10,12 @@ from typing import Dict, List, Optional, Sequence
 
 import numpy as np
 
-from mirvox._command import Failure
+from mirvox._command import Failure, table_field
+from mirvox._text import fixed_or_na, probability_text
 from mirvox.blockfile import METHODS, ChainBlocks
 from mirvox.compare_readers import chains_by_name
 from mirvox.compare_stats import Comparison, compare
+from mirvox.ensemble import BLOCKS
 
 msg_missing_chain = "chain {chain} is in {have} but not in {lack}"
 msg_no_chain = "chain {chain} is in none of the inputs"
@@ -257,3 +259,34 @@ def compare_chains(a: Sequence, b: Sequence, pairs: Optional[Dict[str, str]] = N
                               ("a", "b"))
     except Failure as failure:
         raise ValueError(str(failure)) from None
+
+
+# The table of the compared chains ------------------------------------------------------------
+
+TABLE_HEADER = ("chain\tmethod\tposition\tresidue\taa\tframes_a\tframes_b\tjsd\tneq_a\tneq_b"
+                "\tdelta_neq\ttop_a\ttop_b\tjsd_within_a\tjsd_within_b\tp\tq\tchanged\n")
+
+#: The letter of each block index 0-15.
+BLOCK_LETTERS = BLOCKS
+
+
+def _top(block: int, share: float) -> str:
+    return "NA" if block == 255 else f"{BLOCK_LETTERS[block]}:{share:.3f}"
+
+
+def table_rows(item: ChainComparison) -> str:
+    """The rows of PREFIX.compare.tsv for one chain and method."""
+    r = item.result
+    rows = []
+    chain = table_field(item.name)
+    residues = item.residues if item.residues is not None else [""] * len(r.jsd)
+    for k in range(len(r.jsd)):
+        rows.append("\t".join((
+            chain, item.method, str(k + 1), table_field(residues[k]) or "NA",
+            item.sequence[k], str(r.frames_a[k]), str(r.frames_b[k]), fixed_or_na(r.jsd[k], 4),
+            fixed_or_na(r.neq_a[k], 3), fixed_or_na(r.neq_b[k], 3), fixed_or_na(r.delta_neq[k], 3),
+            _top(r.top_a[k], r.top_share_a[k]), _top(r.top_b[k], r.top_share_b[k]),
+            fixed_or_na(r.jsd_within_a[k], 4), fixed_or_na(r.jsd_within_b[k], 4),
+            probability_text(r.p[k]), probability_text(r.q[k]),
+            "NA" if np.isnan(r.p[k]) else str(int(r.changed[k])))) + "\n")
+    return "".join(rows)

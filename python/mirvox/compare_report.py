@@ -131,7 +131,7 @@ def comparison_page(items, labels: Sequence[str], q: float, inputs_a: Sequence[s
     """The page's HTML text; with `chains` (the structure's chains by name, read from the file
     `structure`) a 3D view per chain and method whose chain the structure holds."""
     from mirvox import _core
-    from mirvox.compare import table_rows
+    from mirvox.compare_pairs import table_rows
 
     title = f"{labels[0]} against {labels[1]}"
     out = [_core.report_page_head(title), f"<h1>{html_text(title)}</h1>\n"]

@@ -5,8 +5,13 @@ Each folder of C++ code is a room with one CMake target. A room may include its 
 those of the rooms it builds on; a header from a room above it (or beside it) is a dependency
 the layout does not allow, and the CMake target of a room links only the targets of the rooms
 it may include. The table below is the map the development page of the docs draws.
+
+The Python package has three floors: the text and command helpers (importing no other module
+of the package but the extension), the library modules, and the commands (the modules with a
+``main``); no library module imports a command.
 """
 
+import ast
 import re
 import subprocess
 from pathlib import Path
@@ -39,6 +44,11 @@ TARGETS = {
     "report": "report", "annotation": "annotation", "batch_core": "batch",
     "mirvox-batch": "batch", "_core": "python/src",
 }
+# The Python package's floors (module names under mirvox/; the rest are library modules).
+PY_BASE = {"_text", "_command"}
+PY_COMMANDS = {"traj", "compare", "dynamics"}
+PY_EXTENSION = "_core"
+
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 LINK = re.compile(r"target_link_libraries\(\s*([\w-]+)\s+(?:PUBLIC|PRIVATE|INTERFACE)?([^)]*)\)",
                   re.S)
@@ -87,6 +97,45 @@ def wrong_links(cmake_texts: Dict[str, str]) -> List[Tuple[str, str]]:
     return wrong
 
 
+def imported_modules(text: str) -> Set[str]:
+    """The modules of the package a Python text imports (anywhere in it), by name under
+    mirvox: "compare" for ``from mirvox.compare import x`` or ``from mirvox import compare``."""
+    found = set()
+    for node in ast.walk(ast.parse(text)):
+        if isinstance(node, ast.ImportFrom) and node.module and node.level == 0:
+            parts = node.module.split(".")
+            if parts[0] != "mirvox":
+                continue
+            if len(parts) > 1:
+                found.add(parts[1])
+            else:
+                found.update(alias.name for alias in node.names)
+        elif isinstance(node, ast.Import):
+            for alias in node.names:
+                parts = alias.name.split(".")
+                if parts[0] == "mirvox" and len(parts) > 1:
+                    found.add(parts[1])
+    return found
+
+
+def wrong_imports(modules: Dict[str, str]) -> List[Tuple[str, str]]:
+    """(module, imported module) for every import the package's floors do not allow."""
+    wrong = []
+    for name, text in modules.items():
+        if name == "__init__":
+            continue
+        for other in sorted(imported_modules(text)):
+            if name in PY_BASE:
+                allowed = other in PY_BASE or other == PY_EXTENSION
+            elif name in PY_COMMANDS:
+                allowed = True
+            else:
+                allowed = other not in PY_COMMANDS
+            if not allowed:
+                wrong.append((name, other))
+    return wrong
+
+
 def sources() -> Dict[str, str]:
     names = [n for n in tracked("*.cpp") + tracked("*.h") + tracked("*.cpp.in") if room_of(n)]
     return {name: (ROOT / name).read_text(encoding="utf-8") for name in names}
@@ -104,6 +153,13 @@ def test_every_room_target_links_only_rooms_below_it():
     texts = {name: (ROOT / name).read_text(encoding="utf-8")
              for name in tracked("CMakeLists.txt") + tracked("*/CMakeLists.txt")}
     assert wrong_links(texts) == []
+
+
+def test_no_library_module_imports_a_command():
+    package = ROOT / "python" / "mirvox"
+    modules = {path.stem: path.read_text(encoding="utf-8") for path in package.glob("*.py")}
+    assert PY_COMMANDS <= set(modules)
+    assert wrong_imports(modules) == []
 
 
 @pytest.mark.parametrize("path, header, allowed", [
@@ -125,3 +181,14 @@ def test_the_check_sees_a_wrong_link():
     assert wrong_links({"reading/CMakeLists.txt": text}) == [("reading", "annotation")]
     text = "target_link_libraries(_core PRIVATE report batch_core)\n"
     assert wrong_links({"python/CMakeLists.txt": text}) == [("_core", "batch_core")]
+
+
+@pytest.mark.parametrize("module, text, wrong", [
+    ("compare_stats", "from mirvox.compare import table_rows\n", [("compare_stats", "compare")]),
+    ("report", "def f():\n    from mirvox import traj\n", [("report", "traj")]),
+    ("_text", "import mirvox.blockfile\n", [("_text", "blockfile")]),
+    ("_text", "from mirvox import _core\n", []),
+    ("traj", "from mirvox.dynamics_outputs import write_files\nimport mirvox.compare\n", []),
+])
+def test_the_check_sees_a_wrong_import(module, text, wrong):
+    assert wrong_imports({module: text}) == wrong
