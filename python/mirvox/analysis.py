@@ -2,19 +2,20 @@
 """Protein Blocks of every frame of a trajectory, as an MDAnalysis analysis class.
 
 Frames are read in chunks; while MDAnalysis reads chunk k+1, a worker thread assigns chunk k
-through :func:`mirvox.assign_frames` with the interpreter lock released. Only the block index
+through :func:`mirvox.assign_frames` with the interpreter lock released
+(:mod:`mirvox._chunked`); a file found damaged ends the run with the frames read before
+(:mod:`mirvox._damage`). Only the block index
 arrays (one byte per frame and residue and method), the running block counts and, when asked
 for, the distances stay for all frames.
 """
 
 from __future__ import annotations
 
-import concurrent.futures
 import inspect
 import os
 import sys
 from dataclasses import dataclass
-from typing import Dict, List, Optional, Sequence, Tuple
+from typing import Dict, List, Optional, Sequence
 
 import numpy as np
 from MDAnalysis.analysis.base import AnalysisBase
@@ -22,6 +23,8 @@ from MDAnalysis.core.groups import AtomGroup, ResidueGroup
 from MDAnalysis.lib.util import inverse_aa_codes
 
 import mirvox
+from mirvox._chunked import ChunkedAssignment
+from mirvox._damage import CheckedReading
 
 __all__ = ["ProteinBlocks", "TrajectoryDamaged", "backbone_chains", "METHODS"]
 
@@ -253,95 +256,16 @@ class ProteinBlocks(AnalysisBase):
         self._method_option = {"method": method} if "method" in parameters else {}
 
     def _prepare(self) -> None:
-        shape = (self.n_frames, self.n_residues)
-        self._index = {m: np.full(shape, 255, dtype=np.uint8) for m in self.methods}
-        self._distance = {
-            m: np.full(shape, np.nan, dtype=np.float32) if self.keep_distances else None
-            for m in self.methods
-        }
-        self._counts = {m: np.zeros((self.n_residues, 17), dtype=np.int64) for m in self.methods}
-        chunk = min(self.chunk_size, max(1, self.n_frames))
-        # Two sets of buffers: one is filled while the worker reads the other.
-        self._buffers = [
-            [np.empty((chunk, len(c.atoms), 3, 3), dtype=np.float32) for c in self.chains]
-            for _ in range(2)
-        ]
-        self._chunk = chunk
-        self._current = 0
-        self._filled = 0
-        self._chunk_start = 0
-        self._pending = None
-        self._pending_count = 0
-        self._executor = (
-            concurrent.futures.ThreadPoolExecutor(max_workers=1) if self.threads > 1 else None
-        )
+        self._assignment = ChunkedAssignment(self.chains, self.methods, self.frames,
+                                             self.chunk_size, self.threads, self.keep_distances,
+                                             self._method_option, self._assigned)
 
-    def _single_frame(self) -> None:
-        positions = self._ts.positions
-        k = self._filled
-        for chain, buffer in zip(self.chains, self._buffers[self._current]):
-            np.take(positions, chain.atoms, axis=0, out=buffer[k])
-        self._filled += 1
-        if self._filled == self._chunk:
-            self._dispatch()
-
-    def _assign_chunk(self, buffers: List[np.ndarray], count: int, start: int) -> None:
-        rows = slice(start, start + count)
-        for chain, buffer in zip(self.chains, buffers):
-            infinite = np.isinf(buffer[:count]).any(axis=(1, 2, 3))
-            if infinite.any():
-                frame = self.frames[start + int(np.argmax(infinite))]
-                raise ValueError(f"frame {frame} holds an infinite coordinate")
-            frames = mirvox.assign_frames(
-                buffer[:count], chain.sequence, threads=self.threads, **self._method_option
-            )
-            for m in self.methods:
-                index = getattr(frames, f"{m}_index")
-                self._index[m][rows, chain.columns] = index
-                if self.keep_distances:
-                    self._distance[m][rows, chain.columns] = getattr(frames, m)
-                self._counts[m][chain.columns] += mirvox.block_counts(index)
-
-    def _dispatch(self) -> None:
-        """Hands the filled chunk to the worker (or assigns it here without one)."""
-        if self._filled == 0:
-            return
-        buffers = self._buffers[self._current]
-        if self._executor is None:
-            self._assign_chunk(buffers, self._filled, self._chunk_start)
-            self._done(self._filled)
-        else:
-            future = self._executor.submit(
-                self._assign_chunk, buffers, self._filled, self._chunk_start
-            )
-            # The previous chunk must be done before its buffers are filled again.
-            if self._pending is not None:
-                self._pending.result()
-                self._done(self._pending_count)
-            self._pending = future
-            self._pending_count = self._filled
-        self._chunk_start += self._filled
-        self._filled = 0
-        self._current = 1 - self._current
-
-    def _done(self, count: int) -> None:
+    def _assigned(self, count: int) -> None:
         if self._bar is not None:
             self._bar.update(count)
 
-    def _finish(self, failed: bool) -> None:
-        """Assigns what is left (unless the run failed) and stops the worker; re-raises the
-        worker's failure."""
-        try:
-            if not failed:
-                self._dispatch()
-                if self._pending is not None:
-                    self._pending.result()
-                    self._done(self._pending_count)
-        finally:
-            self._pending = None
-            if self._executor is not None:
-                self._executor.shutdown(wait=True, cancel_futures=True)
-                self._executor = None
+    def _single_frame(self) -> None:
+        self._assignment.add(self._ts.positions)
 
     def run(
         self,
@@ -361,80 +285,38 @@ class ProteinBlocks(AnalysisBase):
         """
         verbose = getattr(self, "_verbose", False) if verbose is None else verbose
         self._setup_frames(self._trajectory, start=start, stop=stop, step=step, frames=frames)
+        reading = CheckedReading(self._trajectory, self._sliced_trajectory, self.n_frames)
         self._prepare()
-        expected = self.n_frames
-        bar = None
-        if verbose:
-            from tqdm import tqdm
-
-            # frames assigned, their rate and the time left
-            bar = tqdm(total=expected, unit="frame", file=sys.stderr, dynamic_ncols=True)
-        self._bar = bar
-        read = 0
-        failure = None
-        failed = True
         try:
-            frames_iter = iter(self._sliced_trajectory)
-            while read < expected:
-                try:
-                    ts = next(frames_iter)
-                except StopIteration:
-                    break
-                except (OSError, EOFError, ValueError, RuntimeError, IndexError) as error:
-                    failure = str(error).splitlines()[0] if str(error) else type(error).__name__
-                    break
-                self._frame_index = read
+            self._bar = _progress_bar(self.n_frames) if verbose else None
+            for ts in reading:
+                self._frame_index = reading.read
                 self._ts = ts
-                self.frames[read] = ts.frame
-                self.times[read] = ts.time
+                self.frames[reading.read] = ts.frame
+                self.times[reading.read] = ts.time
                 self._single_frame()
-                read += 1
-            failed = False
+            self._assignment.finish()
         finally:
-            try:
-                self._finish(failed)
-            finally:
-                if bar is not None:
-                    bar.close()
-                self._bar = None
-        damage = None
-        if read < expected:
-            reader = getattr(self._trajectory, "active_reader", self._trajectory)
-            damage = (str(getattr(reader, "filename", "")),
-                      failure or f"reading stopped after {read} of {expected} frames")
-        elif read > 0:
-            damage = _damaged_file(self._trajectory, int(self.frames[read - 1]))
-        if read < expected:
-            self.n_frames = read
-            self.frames = self.frames[:read]
-            self.times = self.times[:read]
-            for m in self.methods:
-                self._index[m] = self._index[m][:read]
-                if self.keep_distances:
-                    self._distance[m] = self._distance[m][:read]
+            self._assignment.close()
+            if self._bar is not None:
+                self._bar.close()
+            self._bar = None
+        damage = reading.damage(self.frames)
+        if reading.read < self.n_frames:
+            self.n_frames = reading.read
+            self.frames = self.frames[:reading.read]
+            self.times = self.times[:reading.read]
+            self._assignment.keep(reading.read)
         self._conclude()
         if damage is not None:
-            raise TrajectoryDamaged(damage[0], read, damage[1])
+            raise TrajectoryDamaged(damage[0], reading.read, damage[1])
         return self
 
     def _repr_html_(self) -> str:
         """Per chain, the blocks of the first frame as coloured tracks, for notebooks."""
-        from mirvox.report import LETTERS, tracks_html
+        from mirvox.report import summary_html
 
-        if getattr(self.results, "frames", None) is None or len(self.results.frames) == 0:
-            return f"<p>{type(self).__name__}: {self.n_residues} residues, not run</p>"
-        parts = []
-        for chain in self.chains:
-            strings = []
-            for m in ("rmsd", "rmsda"):
-                index = self.results[f"{m}_index"]
-                row = [] if index is None else index[0, chain.columns].tolist()
-                strings.append("".join(LETTERS[b] if b < 16 else "Z" for b in row) or
-                               "Z" * len(chain.labels))
-            title = (f"chain {chain.name}, frame {int(self.results.frames[0])} "
-                     f"(of {len(self.results.frames)} frames)")
-            parts.append(tracks_html(strings[0], strings[1], chain.sequence, title))
-        return "".join(parts)
+        return summary_html(self)
 
     def view(self, chain: Optional[str] = None, frame: int = 0, height: int = 900):
         """The report page of one chain (default: the first) as a notebook display: its
@@ -449,51 +331,31 @@ class ProteinBlocks(AnalysisBase):
         ValueError
             Not run yet, an unknown chain or a frame out of range.
         """
-        from mirvox import _core
-        from mirvox.report import HtmlView, number_text, residue_entries, standalone_page
+        from mirvox.report import chain_view
 
-        results = self.results
-        if getattr(results, "frames", None) is None or len(results.frames) == 0:
-            raise ValueError("run() first: there are no frames to show")
-        chosen = self.chains[0] if chain is None else next(
-            (c for c in self.chains if c.name == chain), None)
-        if chosen is None:
-            raise ValueError(f"no chain {chain!r}; chains: "
-                             f"{', '.join(c.name for c in self.chains)}")
-        if not -len(results.frames) <= frame < len(results.frames):
-            raise ValueError(f"frame {frame} out of range: {len(results.frames)} frames")
-        columns = chosen.columns
-        index = {m: None if results[f"{m}_index"] is None else results[f"{m}_index"][frame,
-                                                                                     columns]
-                 for m in ("rmsd", "rmsda")}
-        distance = {m: None if results[m] is None else results[m][frame, columns]
-                    for m in ("rmsd", "rmsda")}
-        neq = {m: [number_text(v, 3) for v in results.neq[m][columns]] for m in self.methods}
-        residues = residue_entries(chosen.labels, chosen.sequence, index, distance, neq)
-        trajectory_frame = int(results.frames[frame])
-        universe = self.atomgroup.universe
-        universe.trajectory[trajectory_frame]
-        backbone = universe.atoms.positions[chosen.atoms].astype(np.float64)
-        structure = _core.backbone_json(backbone)
-        label = ",".join(trajectory_files(universe.trajectory))
-        page = _core.report_chain_page(label, chosen.name, trajectory_frame, len(results.frames),
-                                       True, True, residues,
-                                       [(f"frame {trajectory_frame}", structure)])
-        return HtmlView(standalone_page(page), height)
+        return chain_view(self, chain, frame, height)
 
     def _conclude(self) -> None:
         results = self.results
+        assignment = self._assignment
         for m in ("rmsd", "rmsda"):
-            results[f"{m}_index"] = self._index.get(m)
-            results[m] = self._distance.get(m) if self.keep_distances else None
-        results.counts = dict(self._counts)
-        results.neq = {m: mirvox.neq(c) for m, c in self._counts.items()}
+            results[f"{m}_index"] = assignment.index.get(m)
+            results[m] = assignment.distance.get(m)
+        results.counts = dict(assignment.counts)
+        results.neq = {m: mirvox.neq(c) for m, c in assignment.counts.items()}
         results.times = self.times
         results.frames = self.frames
         residues = [r for c in self.chains for r in c.residues]
         results.residues = ResidueGroup(residues) if residues else None
         results.chains = np.array([c.name for c in self.chains for _ in c.labels], dtype=object)
         results.labels = np.array([lab for c in self.chains for lab in c.labels], dtype=object)
+
+
+def _progress_bar(total: int):
+    """A progress bar on standard error: frames assigned, their rate and the time left."""
+    from tqdm import tqdm
+
+    return tqdm(total=total, unit="frame", file=sys.stderr, dynamic_ncols=True)
 
 
 def trajectory_files(trajectory) -> List[str]:
@@ -513,52 +375,3 @@ def frame_files(trajectory, frames: np.ndarray) -> List[str]:
     names = [str(r.filename) for r in readers]
     which = np.searchsorted(ends, np.asarray(frames), side="right")
     return [names[min(int(w), len(names) - 1)] for w in which]
-
-
-def _damaged_file(trajectory, last_frame: int) -> Optional[Tuple[str, str]]:
-    """The first file read to its end (up to frame index last_frame) that holds more than
-    MDAnalysis counted in it, with why; None when there is none."""
-    readers = getattr(trajectory, "readers", None) or [trajectory]
-    end = 0
-    for reader in readers:
-        end += reader.n_frames
-        if last_frame < end - 1:
-            break
-        reason = _damaged_tail(reader)
-        if reason is not None:
-            return str(reader.filename), reason
-    return None
-
-
-def _damaged_tail(reader) -> Optional[str]:
-    """Why a trajectory file is damaged after its last frame counted, or None.
-
-    A DCD file is read frame by fixed-size frame, so a file cut inside a frame drops that
-    frame silently; its size shows the cut. An XTC or TRR file is counted frame header by frame
-    header, so a damaged header ends the count silently; reading on after the last frame shows
-    it.
-    """
-    try:
-        size = os.path.getsize(reader.filename)
-    except (OSError, TypeError):
-        return None
-    handle = getattr(reader, "_file", None)
-    sizes = [getattr(handle, a, None) for a in ("_header_size", "_firstframesize", "_framesize")]
-    if handle is not None and None not in sizes and sizes[2]:
-        header, first, frame = sizes
-        if size > header + first and (size - header - first) % frame != 0:
-            return f"the file ends inside a frame after {reader.n_frames} whole frames"
-        return None
-    xdr = getattr(reader, "_xdr", None)
-    if xdr is not None and reader.n_frames > 0:
-        # After the last frame counted the file must end; anything else fails to read.
-        try:
-            xdr.seek(reader.n_frames - 1)
-            xdr.read()
-            xdr.read()
-        except StopIteration:
-            return None
-        except Exception:
-            return f"the data after frame {reader.n_frames - 1} cannot be read"
-        return f"the data after frame {reader.n_frames - 1} cannot be read"
-    return None

@@ -44,7 +44,7 @@ def write_report(directory: str, source: str, items: Sequence, command: str,
     from mirvox import _core
     from mirvox.dynamics_outputs import page_json
     from mirvox.ensemble import block_counts, neq
-    from mirvox.report import number_text, residue_entries
+    from mirvox.report import neq_texts, residue_entries
 
     writer = _core.ReportWriter(directory, msg_report_title, command)
     if not writer.open():
@@ -55,8 +55,7 @@ def write_report(directory: str, source: str, items: Sequence, command: str,
         arrays = index[name]
         blocks = {m.lower(): arrays[m][0] if m in arrays else None for m in ("RMSD", "RMSDA")}
         distances = {"rmsd": None, "rmsda": None}
-        neq_text = {m.lower(): [number_text(v, 3) for v in neq(block_counts(arrays[m]))]
-                    for m in methods}
+        neq_text = {m.lower(): neq_texts(neq(block_counts(arrays[m]))) for m in methods}
         residues = residue_entries(first_item.residues, first_item.sequence, blocks, distances,
                                    neq_text)
         result = first_item.result

@@ -2,11 +2,13 @@
 """``mirvox-traj``: Protein Blocks of every frame of a molecular dynamics trajectory.
 
 A thin command over :class:`mirvox.analysis.ProteinBlocks`: it reads any topology and
-trajectory MDAnalysis reads and writes the batch tool's FASTA and counts formats, the
-pictures, a NumPy file and the clusters of frames; with ``--report`` an HTML report, with
-``--annotate`` annotated structures of the first frame (or of each cluster's medoid) and
-colouring scripts, and with ``--dynamics`` the blocks' transitions, dwell times, Neq over time
-and change points (:mod:`mirvox.dynamics`).
+trajectory MDAnalysis reads (``--select``, ``-b``, ``-e`` and ``--step`` choose the atoms and
+frames, ``--method`` the assignments, ``-j`` and ``--chunk`` how they are run) and writes the
+batch tool's FASTA and counts formats; with ``--svg`` the pictures, with ``--npz`` a NumPy
+file, with ``--cluster`` the clusters of frames and their medoids, with ``--report`` an HTML
+report, with ``--annotate`` annotated structures of the first frame (or of each cluster's
+medoid) and colouring scripts, and with ``--dynamics`` the blocks' transitions, dwell times,
+Neq over time and change points (:mod:`mirvox.dynamics`).
 
 Exit status: 0 when every frame asked for was assigned and written, 1 for a file that cannot
 be read or written, a selection without a backbone or a damaged trajectory (the frames read
@@ -172,12 +174,12 @@ def _selection(universe, selection: str):
 
 
 def write_outputs(pb, prefix: str, frame_files: Sequence[str], file_label: str,
-                  svg: bool, npz: bool, report_parts: Optional[dict] = None) -> List[str]:
+                  svg: bool, npz: bool, report_pictures: Optional[dict] = None) -> List[str]:
     """Writes PREFIX.fasta, PREFIX.counts.tsv and, when asked, the pictures and PREFIX.npz.
 
     The counts rows come from the library's ensemble writer, which draws the pictures only when
-    they are asked for (a map of every frame is large). When ``report_parts`` is a dict, it
-    receives per (chain name, method) the counts rows and the two pictures for the report.
+    they are asked for (a map of every frame is large). When ``report_pictures`` is a dict, it
+    receives per (chain name, method) the map and logo pictures for the report.
     """
     import numpy as np
 
@@ -199,11 +201,11 @@ def write_outputs(pb, prefix: str, frame_files: Sequence[str], file_label: str,
             keys = [str(k) for k in range(len(chain.labels))]
             rows, map_svg, logo_svg = _core.ensemble_text(
                 file_label, chain.name, m.upper(), keys, chain.labels, chain.sequence, index,
-                svg or report_parts is not None
+                svg or report_pictures is not None
             )
             counts.append(rows)
-            if report_parts is not None:
-                report_parts[(chain.name, m)] = (rows, map_svg, logo_svg)
+            if report_pictures is not None:
+                report_pictures[(chain.name, m)] = (map_svg, logo_svg)
             if not svg:
                 continue
             stem = f"{prefix}.{file_name_part(chain.name)}.{m.upper()}"
@@ -278,46 +280,23 @@ def _cluster(pb, universe, atoms, prefix: str, k: int,
     return lines
 
 
-def write_report(pb, writer, label: str, parts: dict, shown: Sequence[Tuple[str, int]],
+def write_report(pb, writer, label: str, pictures: dict, shown: Sequence[Tuple[str, int]],
                  message: str = "", dynamics: Optional[dict] = None) -> None:
     """Adds one page per chain of the selection to the report and writes its index.
 
     ``shown`` names the structures of the 3D view with their rows in the results (the first
     frame, or each cluster's medoid); the blocks and distances are those of the first. Neq is
-    the counts table's, over every frame. ``dynamics`` gives per chain name the page's blocks
-    over time (JSON) and its pictures, when asked for.
+    over every frame. ``pictures`` gives per (chain name, method) the map and logo pictures;
+    ``dynamics`` per chain name the page's blocks over time (JSON) and its pictures, when asked
+    for.
     """
-    import numpy as np
+    from mirvox.report import chain_pages
 
-    from mirvox import _core
-    from mirvox.report import neq_column, residue_entries
-
-    results = pb.results
-    first = shown[0][1]
-    universe = pb.atomgroup.universe
-    backbones = []
-    for _, row in shown:
-        universe.trajectory[int(results.frames[row])]
-        backbones.append(universe.atoms.positions.astype(np.float64))
-    for chain in pb.chains:
-        index = {m: None if results[f"{m}_index"] is None
-                 else results[f"{m}_index"][first, chain.columns] for m in ("rmsd", "rmsda")}
-        distance = {m: None if results[m] is None else results[m][first, chain.columns]
-                    for m in ("rmsd", "rmsda")}
-        neq = {m: neq_column(parts[(chain.name, m)][0]) for m in pb.methods}
-        residues = residue_entries(chain.labels, chain.sequence, index, distance, neq)
-        structures = [(name, _core.backbone_json(positions[chain.atoms]))
-                      for (name, _), positions in zip(shown, backbones)]
-        pictures = []
-        for m in pb.methods:
-            _, map_svg, logo_svg = parts[(chain.name, m)]
-            pictures += [(f".{m.upper()}.map.svg", map_svg), (f".{m.upper()}.logo.svg", logo_svg)]
-        over_time = ""
-        if dynamics is not None:
-            over_time, more = dynamics[chain.name]
-            pictures += more
-        writer.add_chain(label, chain.name, int(results.frames[first]), len(results.frames),
-                         True, True, residues, structures, pictures, message, over_time)
+    for page in chain_pages(pb, shown, pictures=pictures):
+        over_time, more = ("", []) if dynamics is None else dynamics[page.chain]
+        writer.add_chain(label, page.chain, page.model, page.model_count, True, True,
+                         page.residues, page.structures, page.pictures + more, message,
+                         over_time)
     n = len(pb.chains)
     if not writer.finish(1, 1, 0, 0, n, 0):
         raise Failure(msg_cannot_write.format(path=writer.failed, reason="write failed"))
@@ -415,8 +394,8 @@ def run(argv: Optional[Sequence[str]] = None) -> int:
     per_frame = frame_files(universe.trajectory, pb.results.frames) if args.trajectory else [
         args.topology] * len(pb.results.frames)
     label = ",".join(files)
-    parts = {} if writer is not None else None
-    write_outputs(pb, args.output, per_frame, label, args.svg, args.npz, parts)
+    pictures = {} if writer is not None else None
+    write_outputs(pb, args.output, per_frame, label, args.svg, args.npz, pictures)
     print(msg_done.format(frames=len(pb.results.frames), chains=len(pb.chains),
                           residues=pb.n_residues), flush=True)
     over_time = _dynamics(pb, args.output, args.svg) if args.dynamics and damage is None \
@@ -432,7 +411,7 @@ def run(argv: Optional[Sequence[str]] = None) -> int:
         shown = [(f"cluster {n}: medoid frame {int(pb.results.frames[row])}", row)
                  for n, row in enumerate(medoid_rows, start=1)]
     if writer is not None and shown:
-        write_report(pb, writer, label, parts, shown, dynamics=over_time)
+        write_report(pb, writer, label, pictures, shown, dynamics=over_time)
     elif writer is not None:
         # no frame was read (a trajectory damaged at its start): an index saying so
         writer.add_row(label, "", 0, "failed", msg_no_frames)

@@ -321,6 +321,29 @@ def test_trajectory_page_equals_its_counts_and_records(ensemble_trajectory):
     assert len(atoms[1]) == len(atoms[0]) and atoms[1] != atoms[0]
 
 
+def test_notebook_view_shows_the_report_page_of_its_frame(ensemble_trajectory, tmp_path):
+    """The notebook view and the report page come from one builder: for the frame the report
+    shows, the residues, blocks, distances and Neq are the same text, and so is the 3D view's
+    backbone of that frame."""
+    import MDAnalysis as mda
+
+    from mirvox.analysis import ProteinBlocks
+
+    folder, run = ensemble_trajectory
+    (page, data), = chain_pages(folder / "report").values()
+    medoid = int(data["model"])
+    topology = SHARED_DIR / "pdb" / "2lfu.pdb"
+    pb = ProteinBlocks(mda.Universe(str(topology)).select_atoms("protein")).run()
+    pb.view(frame=medoid).save(str(tmp_path / "view.html"))
+    view = embedded(tmp_path / "view.html")
+    assert view["mirvox-data"]["residues"] == data["residues"]
+    assert [view["mirvox-data"][k] for k in ("file", "chain", "model")] == [
+        data[k] for k in ("file", "chain", "model")]
+    structure, = view["mirvox-page"]["structures"]
+    assert structure == dict(embedded(page)["mirvox-page"]["structures"][0],
+                             name=f"frame {medoid}")
+
+
 def test_trajectory_report_folder_that_cannot_be_made(tmp_path):
     pytest.importorskip("MDAnalysis")
     blocker = tmp_path / "file"

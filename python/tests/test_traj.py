@@ -204,6 +204,51 @@ def test_chunks_and_threads_give_identical_results(noisy_frames):
             np.testing.assert_array_equal(results.neq[m], runs[0].neq[m])
 
 
+@pytest.mark.parametrize("threads", [1, 2])
+def test_a_failed_chunk_stops_the_run_and_its_worker(noisy_frames, threads):
+    import threading
+
+    u = mda.Universe(str(noisy_frames / "top.pdb"), str(noisy_frames / "frames.dcd"),
+                     in_memory=True)
+    atom = u.select_atoms("name CA")[3].index
+    u.trajectory.coordinate_array[5, atom, 1] = np.inf
+    before = threading.active_count()
+    with pytest.raises(ValueError, match="^frame 5 holds an infinite coordinate$"):
+        ProteinBlocks(u.select_atoms("protein"), threads=threads, chunk_size=2).run()
+    assert threading.active_count() == before
+
+
+class _Reader:
+    filename = "part.xtc"
+
+
+@pytest.mark.parametrize("error,failure", [
+    (OSError("frame 2 is short\nmore detail"), "frame 2 is short"),
+    (EOFError(), "EOFError"),
+    (None, "reading stopped after 2 of 5 frames"),  # the reader ended early, saying nothing
+])
+def test_reading_stops_at_the_first_frame_that_cannot_be_read(error, failure):
+    from mirvox._damage import CheckedReading
+
+    def steps():
+        yield from ("first", "second")
+        if error is not None:
+            raise error
+    reading = CheckedReading(_Reader(), steps(), 5)
+    assert list(reading) == ["first", "second"] and reading.read == 2
+    assert reading.damage(np.arange(5)) == ("part.xtc", failure)
+
+
+def test_reading_lets_other_errors_through():
+    from mirvox._damage import CheckedReading
+
+    def steps():
+        yield "first"
+        raise KeyError("a fault of the program, not of the file")
+    with pytest.raises(KeyError):
+        list(CheckedReading(_Reader(), steps(), 5))
+
+
 def test_slice_and_single_method(noisy_frames):
     full = blocks(noisy_frames / "top.pdb", noisy_frames / "frames.dcd").results
     u = mda.Universe(str(noisy_frames / "top.pdb"), str(noisy_frames / "frames.dcd"))
