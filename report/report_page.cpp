@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "report/report_page.h"
 
+#include <vector>
+
 #include "report/report_assets.h"
 #include "report/report_json.h"
 #include "text/markup_text.h"
@@ -15,6 +17,10 @@ constexpr char page_head[] =
 constexpr char page_style[] =
     "</title>\n<link rel=\"stylesheet\" href=\"assets/mirvox-report.css\">\n</head>\n<body>\n"
     "<noscript>This report is drawn by JavaScript: allow scripts for this file.</noscript>\n";
+constexpr char style_link[] = "<link rel=\"stylesheet\" href=\"assets/mirvox-report.css\">";
+constexpr char style_name[] = "mirvox-report.css";
+constexpr char viewer_name[] = "3Dmol-min.js";
+constexpr char script_name[] = "mirvox-report.js";
 constexpr char viewer_script[] = "<script src=\"assets/3Dmol-min.js\"></script>\n";
 // In place of the viewer in a build without it; the page script says so in the view's box too.
 constexpr char no_viewer_start[] = "<p class=\"mv-muted\" id=\"mirvox-no-viewer\">";
@@ -29,6 +35,26 @@ void append_json_element(std::string& page, const char* id, const std::string& j
     page += "\">";
     page += json;
     page += "</script>\n";
+}
+
+// text with every occurrence of from replaced by to.
+std::string replaced(const std::string& text, const std::string& from, const std::string& to) {
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t found = text.find(from); found != std::string::npos;
+         found = text.find(from, at)) {
+        out.append(text, at, found - at);
+        out += to;
+        at = found + from.size();
+    }
+    out.append(text, at, std::string::npos);
+    return out;
+}
+
+// A script element holding text: "</" inside it would end the element, "<\/" means the same
+// to JavaScript.
+std::string inline_script(const std::string& text) {
+    return "<script>" + replaced(text, "</", "<\\/") + "</script>";
 }
 
 }  // namespace
@@ -76,4 +102,23 @@ std::string index_page_html(const std::string& title, const std::string& index_j
     std::string page = report_page_head(title);
     append_json_element(page, "mirvox-index", index_json);
     return page + report_page_foot(false);
+}
+
+std::string standalone_page_html(const std::string& page) {
+    std::string out = page;
+    const std::vector<Report_asset> assets = report_assets();
+    for (const Report_asset& asset : assets) {
+        if (asset.name == std::string(style_name)) {
+            out = replaced(out, style_link, "<style>" + asset.text + "</style>");
+        }
+    }
+    for (const char* name : {viewer_name, script_name}) {
+        for (const Report_asset& asset : assets) {
+            if (asset.name == std::string(name)) {
+                out = replaced(out, "<script src=\"assets/" + std::string(name) + "\"></script>",
+                               inline_script(asset.text));
+            }
+        }
+    }
+    return out;
 }

@@ -25,5 +25,9 @@ std::string chain_page_html(const Report_chain& chain, const std::string& stem,
                             const std::string& index_link);
 // The index page titled title with the run's JSON (#mirvox-index); it needs no viewer.
 std::string index_page_html(const std::string& title, const std::string& index_json);
+// page with the report's style, viewer and script inline instead of loaded from assets/, so that
+// it shows without its folder (a notebook's frame, a saved page). In a build without the viewer
+// the page keeps its note that it has no 3D view.
+std::string standalone_page_html(const std::string& page);
 // In place of the 3D view on a page written without the viewer library.
 extern const char msg_report_no_viewer_page[];

@@ -4,9 +4,9 @@
 The pages themselves are written by the library's report writer (the one of
 ``mirvox-batch --report``, through :mod:`mirvox._core`): this module only turns arrays into
 its residue entries, gathers what a chain's page of a trajectory shows (for ``mirvox-traj
---report`` and the notebook view alike), and for notebooks puts the page's script, style and
-viewer inline so that the HTML stands alone. Nothing here needs IPython; objects with ``_repr_html_`` are
-shown by any notebook that shows HTML.
+--report`` and the notebook view alike), and for notebooks has the writer put the page's
+script, style and viewer inline so that the HTML stands alone. Nothing here needs IPython;
+objects with ``_repr_html_`` are shown by any notebook that shows HTML.
 """
 
 from __future__ import annotations
@@ -70,22 +70,11 @@ def residue_entries(labels: Sequence[str], sequence: str,
     ]
 
 
-def _inline_script(text: str) -> str:
-    # "</" inside a script element would end it; "<\/" means the same to JavaScript.
-    return "<script>" + text.replace("</", "<\\/") + "</script>"
-
-
 def standalone_page(page: str) -> str:
-    """A report page with its style, viewer and script inline, to show without its folder."""
-    assets = {name: data.decode("utf-8") for name, data in _core.report_assets().items()}
-    page = page.replace('<link rel="stylesheet" href="assets/mirvox-report.css">',
-                        "<style>" + assets["mirvox-report.css"] + "</style>")
-    for name in ("3Dmol-min.js", "mirvox-report.js"):
-        if name not in assets:
-            continue  # a build without the viewer: the page says it has no 3D view
-        page = page.replace(f'<script src="assets/{name}"></script>',
-                            _inline_script(assets[name]))
-    return page
+    """A report page with its style, viewer and script inline, to show without its folder
+    (the report writer's own; a build without the viewer keeps the page's note that it has no
+    3D view)."""
+    return _core.report_standalone_page(page)
 
 
 class HtmlView:

@@ -12,6 +12,7 @@
 
 #include "annotation/annotate_structure.h"
 #include "python/src/binding_support.h"
+#include "python/src/bindings.h"
 #include "reading/read_pdb_structure.h"
 
 namespace py = pybind11;

@@ -21,6 +21,7 @@
 #include "foundation/Geometry_util/kabsch_rmsd.h"
 #include "foundation/report_tables.h"
 #include "python/src/binding_support.h"
+#include "python/src/bindings.h"
 #include "tool/claster_motif_coordinates.h"
 
 namespace py = pybind11;

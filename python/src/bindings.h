@@ -14,3 +14,8 @@ void add_assignment_bindings(pybind11::module_& m);
 void add_ensemble_bindings(pybind11::module_& m);
 // annotate_pdb (annotation_bindings.cpp).
 void add_annotation_bindings(pybind11::module_& m);
+// The report writer of mirvox-batch, so that the package writes the same pages (mirvox-traj
+// --report, mirvox-compare --report, notebooks) from the same code: ReportWriter,
+// report_chain_page, report_assets, report_has_viewer, report_page_head, report_page_foot,
+// report_standalone_page and backbone_json (report_bindings.cpp).
+void add_report_bindings(pybind11::module_& m);

@@ -6,7 +6,6 @@
 
 #include "python/src/binding_support.h"
 #include "python/src/bindings.h"
-#include "python/src/report_module.h"
 
 namespace py = pybind11;
 

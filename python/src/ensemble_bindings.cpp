@@ -18,6 +18,7 @@
 #include "ensemble/ensemble_outputs.h"
 #include "ensemble/svg_pictures.h"
 #include "python/src/binding_support.h"
+#include "python/src/bindings.h"
 
 namespace py = pybind11;
 using namespace bindings;

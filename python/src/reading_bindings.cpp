@@ -11,6 +11,7 @@
 #include "foundation/Chain_store/Chain_binary.h"
 #include "foundation/Chain_store/residue_names.h"
 #include "python/src/binding_support.h"
+#include "python/src/bindings.h"
 #include "reading/read_structure_records.h"
 
 namespace py = pybind11;

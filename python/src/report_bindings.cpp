@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "python/src/report_module.h"
-
+// The report writer in mirvox._core: the same pages as mirvox-batch --report.
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
@@ -10,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "python/src/bindings.h"
 #include "report/Report_writer.h"
 #include "report/report_assets.h"
 #include "report/report_json.h"
@@ -293,6 +293,10 @@ void add_report_bindings(py::module_& m) {
           "report_page_foot(viewer: bool) -> str\n\n"
           "The foot of a report page: with viewer the viewer library (in a build without it a\n"
           "note that the page has no 3D view), then the report's script and the page's end.");
+    m.def("report_standalone_page", &standalone_page_html, py::arg("page"),
+          "report_standalone_page(page: str) -> str\n\n"
+          "A report page with the report's style, viewer and script inline instead of loaded\n"
+          "from assets/, so that it shows without its folder.");
     m.attr("msg_report_no_viewer") = py::str(msg_report_no_viewer);
     m.attr("msg_report_no_viewer_page") = py::str(msg_report_no_viewer_page);
     m.def("backbone_json", &backbone_text, py::arg("backbone"),
