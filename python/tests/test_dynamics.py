@@ -362,3 +362,79 @@ def test_bad_inputs(tmp_path, make, options, status, message):
     assert message in run.stderr and run.stderr.count("\n") == 1
     assert run.stderr.startswith("mirvox-dynamics: ")
     assert not list(tmp_path.glob("out*"))
+
+
+# Pictures byte for byte -----------------------------------------------------------------------
+
+DATA_DIR = __import__("pathlib").Path(__file__).parent / "data"
+
+
+def picture_runs():
+    """{name: ChainDynamics} of runs the pictures are checked on."""
+    from types import SimpleNamespace
+
+    from mirvox.dynamics_outputs import ChainDynamics
+    from mirvox.dynamics_stats import Changes
+
+    rng = np.random.default_rng(7)
+    frames = 400
+    turns = np.repeat([0, 1], 4)
+    index = np.full((frames, 8), -1, dtype=np.int64)
+    index[:, 0] = np.concatenate([np.tile(turns, 25), np.tile(turns + 2, 25)])  # change at 200
+    pi = np.zeros((8, 16))
+    pi[:, [3, 7, 12]] = 1 / 3
+    index[:, 1:5] = markov_series(rng, pi[:4], frames, stay=0.6)  # mixed, no change
+    index[:100, 2] = -1                                            # windows without a block
+    index[:, 5] = np.concatenate([np.tile(turns + 14, 35), np.tile(turns + 5, 15)])
+    index[:, 6] = 9                                                # column 7 has no block
+    changes = ChainDynamics("x&<'\"α", "RMSDA", ["1", "2A", "<3>", "é4", "5", "6'", '7"', "8&"],
+                            "MKLVAÖGS", mirvox.dynamics(index, window=40,
+                                                        frames=np.arange(100, 100 + frames)))
+
+    steady = np.tile(np.array([[0, 1, 2, -1]]), (200, 1))
+    steady[::2, 1] = 4
+    steady[:30, 2] = -1
+    quiet = ChainDynamics("B", "RMSD", ["10", "11", "12", "13"], "ACDE",
+                          mirvox.dynamics(steady, window=5, q=0.01))
+
+    long_index = (np.arange(1300) + np.tile(turns, 50)[:, None]) % 16
+    long_index[200:, 700] = (long_index[200:, 700] + 8) % 16
+    long_chain = ChainDynamics("A", "RMSD", [f"{k + 1}{'A' if k == 700 else ''}"
+                                             for k in range(1300)], "G" * 1300,
+                               mirvox.dynamics(long_index, window=400))
+
+    # exact values where a rounding tie or a clamp shows: Neq 1.75 of a top of 2 gives the red
+    # end half way, 509 of a row of 510 leaves 255 / 510 to round; a change outside the windows
+    tied = np.zeros((2, 16, 16), dtype=np.int64)
+    tied[0, 0, 0], tied[1, 0, 1] = 509, 1
+    tied[0, 4, 4] = tied[0, 4, 5] = 3
+    no_change = Changes(*(np.zeros(0, dtype=np.int64) for _ in range(7)))
+    hand = SimpleNamespace(
+        neq_time=np.array([[1.75, np.nan], [1.0, 2.0], [1.5, 1.25]]),
+        window_first=np.array([0, 4, 8]), window_last=np.array([3, 7, 11]), window=4,
+        lag=3, q_threshold=0.05, transitions=tied,
+        changes=Changes(np.array([1, 0]), np.array([20, -4]), np.array([20.0, -4.0]),
+                        np.array([-1, 2]), np.array([15, -1]), np.array([1e-9, 0.0123456]),
+                        np.array([1.23456e-7, 0.04999])),
+        tested=no_change)
+    exact = ChainDynamics("h", "RMSD", ["-1", "0"], "PW", hand)
+    return {"changes": changes, "quiet": quiet, "long": long_chain, "exact": exact}
+
+
+PICTURES = [("dynamics_changes.svg", "changes", "heatmap_svg"),
+            ("dynamics_quiet.svg", "quiet", "heatmap_svg"),
+            ("dynamics_long.svg", "long", "heatmap_svg"),
+            ("dynamics_exact.svg", "exact", "heatmap_svg"),
+            ("transitions_changes.svg", "changes", "transitions_svg"),
+            ("transitions_exact.svg", "exact", "transitions_svg")]
+
+
+@pytest.mark.parametrize("name,run,picture", PICTURES)
+def test_picture_bytes(name, run, picture):
+    """The pictures byte for byte: changes and none, windows without Neq, a single window,
+    a chain longer than 1200 residues, names with markup, quotes and non-ASCII letters, ties
+    in the rounding of colours and shades, a change outside the windows."""
+    from mirvox import dynamics_svg
+
+    item = picture_runs()[run]
+    assert getattr(dynamics_svg, picture)(item) == (DATA_DIR / name).read_text(encoding="utf-8")
