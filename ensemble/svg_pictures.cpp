@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdio>
 #include <iomanip>
 #include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -350,5 +352,213 @@ void write_comparison_svg(std::ostream& out, const Comparison_picture& picture) 
     entries.push_back({changed_colour, "changed, q \u2264 " + short_number(picture.q)});
     legend(svg, legend_x, top_margin, entries);
     svg << "</svg>\n";
+    out << svg.str();
+}
+
+namespace {
+
+constexpr int dynamics_left = 90;          // px: window axis and its labels
+constexpr int dynamics_top = 40;           // px: title
+constexpr int dynamics_bottom = 56;        // px: residue ticks, labels and axis title
+constexpr int dynamics_right = 120;        // px: colour scale
+constexpr double dynamics_height = 360.0;  // px for the windows, at most
+constexpr int scale_steps = 20;            // boxes of the colour scale
+constexpr int transitions_cell = 28;       // px per block in the transitions picture
+constexpr char change_colour[] = "#000000";
+constexpr char block_letters[] = "ABCDEFGHIJKLMNOP";
+
+std::string hex_colour(double red, double green, double blue) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", static_cast<int>(red),
+                  static_cast<int>(green), static_cast<int>(blue));
+    return text;
+}
+
+// The colour of a Neq from 1 (blue) over white to top (red); the grey of no block for NaN.
+// Channels are rounded half to even.
+std::string neq_colour(double value, double top) {
+    if (std::isnan(value)) {
+        return block_palette.no_block;
+    }
+    const double t = top > 1 ? std::min(std::max((value - 1.0) / (top - 1.0), 0.0), 1.0) : 0.0;
+    const int blue_end[3] = {44, 95, 184};
+    const int red_end[3] = {198, 40, 40};
+    const int* end = t < 0.5 ? blue_end : red_end;
+    const double s = t < 0.5 ? 1 - 2 * t : 2 * t - 1;
+    double channel[3];
+    for (int c = 0; c < 3; ++c) {
+        channel[c] = std::nearbyint(255 + (end[c] - 255) * s);
+    }
+    return hex_colour(channel[0], channel[1], channel[2]);
+}
+
+// The top of the colour scale: the largest Neq rounded up, at least 2.
+double neq_scale_top(const std::vector<double>& neq) {
+    double top = 2.0;
+    for (const double value : neq) {
+        if (std::isfinite(value)) {
+            top = std::max(top, std::ceil(value));
+        }
+    }
+    return top;
+}
+
+std::string block_name(int block) {
+    return block >= 0 && block < 16 ? std::string(1, block_letters[block]) : "none";
+}
+
+// A q-value with 3 significant digits.
+std::string q_text(double q) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", q);
+    return text;
+}
+
+}  // namespace
+
+void write_dynamics_svg(std::ostream& out, const Dynamics_picture& picture) {
+    const int residues = static_cast<int>(picture.labels.size());
+    const int windows = static_cast<int>(picture.window_first.size());
+    assert(picture.letters.size() == picture.labels.size() &&
+           picture.window_last.size() == picture.window_first.size() &&
+           picture.neq.size() == picture.labels.size() * picture.window_first.size() &&
+           "ensemble/svg_pictures write_dynamics_svg");
+    const double cell_w = column_width(residues);
+    const double cell_h = std::max(2.0, std::min(16.0, dynamics_height / std::max(windows, 1)));
+    const double width = dynamics_left + residues * cell_w + dynamics_right;
+    const double height = dynamics_top + windows * cell_h + dynamics_bottom;
+    const double top = neq_scale_top(picture.neq);
+    std::ostringstream svg;
+    svg << std::setprecision(10);
+    svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << plain(width) << "\" height=\""
+        << plain(height) << "\" viewBox=\"0 0 " << plain(width) << ' ' << plain(height)
+        << "\" font-family=\"sans-serif\">\n"
+        << "<rect width=\"" << plain(width) << "\" height=\"" << plain(height)
+        << "\" fill=\"#ffffff\"/>\n"
+        << "<text x=\"" << dynamics_left << "\" y=\"22\" font-size=\"14\">"
+        << xml_text("chain " + picture.chain + ' ' + picture.method)
+        << " \u00b7 Neq over windows of " << picture.window << " frames \u00b7 "
+        << picture.changes.size() << " change(s), q \u2264 " << plain(picture.q) << "</text>\n";
+    for (int w = 0; w < windows; ++w) {
+        const double y = dynamics_top + w * cell_h;
+        for (int k = 0; k < residues; ++k) {
+            rect(svg, dynamics_left + k * cell_w, y, cell_w, cell_h,
+                 neq_colour(picture.neq[static_cast<std::size_t>(w) * residues + k], top).c_str());
+        }
+    }
+
+    // Window axis: the first frame of some windows, at least 14 px apart.
+    const int window_step = std::max(1, static_cast<int>(std::ceil(14 / cell_h)));
+    for (int w = 0; w < windows; w += window_step) {
+        const double y = dynamics_top + (w + 0.5) * cell_h;
+        svg << "<text x=\"" << dynamics_left - 6 << "\" y=\"" << plain(y + 4)
+            << "\" font-size=\"10\" text-anchor=\"end\">" << picture.window_first[w] << "</text>\n";
+    }
+    const double middle = dynamics_top + windows * cell_h / 2;
+    svg << "<text x=\"14\" y=\"" << plain(middle)
+        << "\" font-size=\"12\" transform=\"rotate(-90 14 " << plain(middle)
+        << ")\" text-anchor=\"middle\">frame</text>\n";
+
+    // Residue axis: labels at least min_label_gap px apart.
+    const int residue_step = std::max(1, static_cast<int>(std::ceil(min_label_gap / cell_w)));
+    const double base = dynamics_top + windows * cell_h;
+    for (int k = 0; k < residues; k += residue_step) {
+        const double x = dynamics_left + (k + 0.5) * cell_w;
+        svg << "<line x1=\"" << plain(x) << "\" y1=\"" << plain(base) << "\" x2=\"" << plain(x)
+            << "\" y2=\"" << plain(base + 4) << "\" stroke=\"#000000\"/>\n"
+            << "<text x=\"" << plain(x) << "\" y=\"" << plain(base + 16)
+            << "\" font-size=\"10\" text-anchor=\"middle\">" << xml_text(picture.labels[k])
+            << "</text>\n";
+    }
+    svg << "<text x=\"" << plain(dynamics_left + residues * cell_w / 2) << "\" y=\""
+        << plain(base + 40) << "\" font-size=\"12\" text-anchor=\"middle\">residue</text>\n";
+
+    // Changes: a triangle at the residue, at the frame's place on the window axis (clamped to
+    // the windows' span).
+    if (windows > 0 && !picture.changes.empty()) {
+        const long long first = picture.window_first.front();
+        const long long last = picture.window_last.back();
+        const long long span = std::max(last - first + 1, 1LL);
+        for (const auto& change : picture.changes) {
+            const int k = change.residue;
+            const double x = dynamics_left + (k + 0.5) * cell_w;
+            const double place = static_cast<double>(change.frame - first) / span;
+            const double y = dynamics_top + std::min(std::max(place, 0.0), 1.0) * windows * cell_h;
+            const double s = std::max(3.0, std::min(6.0, cell_w / 2));
+            const std::string title = picture.labels[k] + ' ' + picture.letters[k] + ": frame " +
+                                      std::to_string(change.frame) + ", " +
+                                      block_name(change.before) + " to " +
+                                      block_name(change.after) + ", q " + q_text(change.q);
+            svg << "<path d=\"M" << plain(x) << ' ' << plain(y) << " l" << plain(-s) << ' '
+                << plain(-s) << " h" << plain(2 * s) << "z\" fill=\"" << change_colour
+                << "\" stroke=\"#ffffff\" stroke-width=\"0.5\"><title>" << xml_text(title)
+                << "</title></path>\n";
+        }
+    }
+
+    // Colour scale from the top down to 1.
+    const double x0 = dynamics_left + residues * cell_w + 24;
+    for (int i = 0; i < scale_steps; ++i) {
+        const double value = top - (top - 1) * i / (scale_steps - 1);
+        rect(svg, x0, dynamics_top + i * 8, 14, 8, neq_colour(value, top).c_str());
+    }
+    const std::pair<double, int> scale_labels[] = {{top, dynamics_top + 8},
+                                                   {1.0, dynamics_top + scale_steps * 8}};
+    for (const auto& [value, y] : scale_labels) {
+        svg << "<text x=\"" << plain(x0 + 20) << "\" y=\"" << y << "\" font-size=\"10\">"
+            << plain(value) << "</text>\n";
+    }
+    svg << "<text x=\"" << plain(x0) << "\" y=\"" << dynamics_top - 6
+        << "\" font-size=\"11\">Neq</text>\n"
+        << "<path d=\"M" << plain(x0 + 7) << ' ' << dynamics_top + scale_steps * 8 + 22
+        << " l-5 -5 h10z\" fill=\"" << change_colour << "\"/>\n"
+        << "<text x=\"" << plain(x0 + 18) << "\" y=\"" << dynamics_top + scale_steps * 8 + 21
+        << "\" font-size=\"10\">change</text>\n"
+        << "</svg>\n";
+    out << svg.str();
+}
+
+void write_transitions_svg(std::ostream& out, const Dynamics_picture& picture) {
+    constexpr int left = 40;
+    constexpr int top = 60;
+    constexpr int cell = transitions_cell;
+    constexpr int width = left + 16 * cell + 20;
+    constexpr int height = top + 16 * cell + 40;
+    std::ostringstream svg;
+    svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
+        << "\" viewBox=\"0 0 " << width << ' ' << height << "\" font-family=\"sans-serif\">\n"
+        << "<rect width=\"" << width << "\" height=\"" << height << "\" fill=\"#ffffff\"/>\n"
+        << "<text x=\"" << left << "\" y=\"20\" font-size=\"14\">"
+        << xml_text("chain " + picture.chain + ' ' + picture.method)
+        << " \u00b7 transitions at lag " << picture.lag << "</text>\n"
+        << "<text x=\"" << left << "\" y=\"38\" font-size=\"11\">row: block at t; column: block "
+        << "at t + " << picture.lag << "; shade: share of the row</text>\n";
+    long long pairs = 0;
+    for (int i = 0; i < 16; ++i) {
+        long long row = 0;
+        for (int j = 0; j < 16; ++j) {
+            row += picture.transitions[i][j];
+        }
+        pairs += row;
+        svg << "<text x=\"" << left - 8 << "\" y=\"" << top + i * cell + cell / 2 + 4
+            << "\" font-size=\"11\" text-anchor=\"end\">" << block_letters[i] << "</text>\n"
+            << "<text x=\"" << left + i * cell + cell / 2 << "\" y=\"" << top - 6
+            << "\" font-size=\"11\" text-anchor=\"middle\">" << block_letters[i] << "</text>\n";
+        for (int j = 0; j < 16; ++j) {
+            const long long count = picture.transitions[i][j];
+            const double share =
+                row > 0 ? static_cast<double>(count) / static_cast<double>(row) : 0.0;
+            const double level = std::nearbyint(255 * (1 - share));  // half to even
+            svg << "<rect x=\"" << left + j * cell << "\" y=\"" << top + i * cell << "\" width=\""
+                << cell << "\" height=\"" << cell << "\" fill=\"" << hex_colour(level, level, level)
+                << "\" stroke=\"#e0e0e0\"><title>" << block_letters[i] << " to " << block_letters[j]
+                << ": " << count << "</title></rect>\n";
+        }
+    }
+    svg << "<text x=\"" << left << "\" y=\"" << top + 16 * cell + 24 << "\" font-size=\"11\">"
+        << pairs << " pairs over " << picture.labels.size() << " residues</text>\n"
+        << "</svg>\n";
     out << svg.str();
 }

@@ -2,7 +2,9 @@
 // Pictures of an ensemble's Protein Blocks as standalone SVG documents: a block map (models
 // down, positions across), a stacked block-frequency plot with Neq under it, and the
 // comparison of two conditions (both logos and the JSD between them). All have axes labelled
-// with the residue numbers and a legend of the block colours.
+// with the residue numbers and a legend of the block colours. And the pictures of a chain's
+// dynamics: Neq per residue and window with the change points, and the transitions between
+// blocks.
 #pragma once
 
 #include <ostream>
@@ -26,6 +28,31 @@ struct Comparison_picture {
     double q = 0.05;  // the threshold the changed positions were called at
 };
 
+// What the pictures of a chain's dynamics show: Neq per window (rows) and residue (columns),
+// NaN where a window has no block; the windows' first and last frames; the change points; the
+// transitions between blocks summed over the residues.
+struct Dynamics_picture {
+    struct Change {
+        int residue;  // 0-based
+        long long frame;
+        int before;  // blocks 0-15; any other value: none
+        int after;
+        double q;
+    };
+    std::string chain;
+    std::string method;
+    std::vector<std::string> labels;   // per residue
+    std::vector<std::string> letters;  // per residue: its amino acid
+    int window = 0;                    // frames per window
+    int lag = 1;                       // frames between the two blocks of a transition
+    double q = 0.05;                   // the threshold the changes were called at
+    std::vector<double> neq;           // windows x residues, row by row
+    std::vector<long long> window_first;
+    std::vector<long long> window_last;
+    std::vector<Change> changes;
+    long long transitions[16][16] = {};  // row: block at t, column: block at t + lag
+};
+
 // The fill colour of a block letter 'A'..'P' ("#rrggbb"); any other letter gets the grey of
 // no block.
 const char* block_colour(char letter);
@@ -39,3 +66,9 @@ void write_block_logo_svg(std::ostream& out, const Block_counts& counts, const s
 // Both conditions' logos one above the other, under them the JSD per position (changed
 // positions black, marked by a triangle) on an axis that ends at 0.05, 0.1, 0.2, 0.5 or 1.
 void write_comparison_svg(std::ostream& out, const Comparison_picture& picture);
+// Residues across, windows down, each cell coloured by Neq from 1 (blue) over white to the top
+// of the scale (red), each change a triangle at its residue and frame, with a colour scale.
+void write_dynamics_svg(std::ostream& out, const Dynamics_picture& picture);
+// The 16 x 16 transitions: row i, column j shaded by the share of block i's pairs that go to j
+// (white 0, black 1), with the count in each cell's tip.
+void write_transitions_svg(std::ostream& out, const Dynamics_picture& picture);

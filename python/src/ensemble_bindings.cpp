@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Ensembles from Python: block counts and Neq of frames, the counts rows and pictures of a
-// chain, the picture of a comparison, and the block colours.
+// chain, the pictures of a comparison and of a chain's dynamics, and the block colours.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -40,6 +40,15 @@ constexpr char msg_shares_values[] = " must be finite, 0 or more";
 constexpr char msg_changed[] =
     "changed must be a bool array (n_residues,) for the n_residues of jsd";
 constexpr char msg_picture_labels[] = "labels must have one entry per residue of jsd";
+constexpr char msg_neq_shape[] = "neq must have shape (n_windows, n_residues); got ";
+constexpr char msg_residue_text[] = "labels and sequence must have one entry per residue of neq";
+constexpr char msg_windows[] =
+    "window_first and window_last must be integer arrays (n_windows,) for the n_windows of neq";
+constexpr char msg_changes[] =
+    "change_residue, change_frame, change_before, change_after and change_q must be arrays "
+    "(n_changes,) of one length, change_residue within 0..n_residues - 1";
+constexpr char msg_transitions[] =
+    "transitions must be an integer array (n_residues, 16, 16) of counts, 0 or more";
 
 using Double_values = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
@@ -228,6 +237,107 @@ py::str comparison_svg(const std::string& title, const std::string& name_a,
     return text(svg);
 }
 
+// A 1-dimensional integer array, or ValueError(message).
+std::vector<long long> integer_vector(const py::object& obj, const std::string& message) {
+    const py::array array = any_array(obj, message);
+    if (array.ndim() != 1) {
+        throw py::value_error(message);
+    }
+    const Long_values values = integer_values(array, message);
+    return std::vector<long long>(values.data(), values.data() + values.size());
+}
+
+py::str dynamics_svg(const std::string& chain, const std::string& method,
+                     const std::vector<std::string>& labels, const std::string& sequence,
+                     int window, double q, const py::object& neq, const py::object& window_first,
+                     const py::object& window_last, const py::object& change_residue,
+                     const py::object& change_frame, const py::object& change_before,
+                     const py::object& change_after, const py::object& change_q) {
+    Dynamics_picture picture;
+    const Double_values neq_values = number_values(neq, "neq");
+    if (neq_values.ndim() != 2) {
+        throw py::value_error(msg_neq_shape + shape_text(neq_values));
+    }
+    const py::ssize_t windows = neq_values.shape(0);
+    const py::ssize_t residues = neq_values.shape(1);
+    picture.neq.assign(neq_values.data(), neq_values.data() + neq_values.size());
+    // One letter per residue, a letter being a character, not a byte.
+    const py::list letters = py::list(py::str(sequence));
+    if (static_cast<py::ssize_t>(labels.size()) != residues ||
+        static_cast<py::ssize_t>(letters.size()) != residues) {
+        throw py::value_error(msg_residue_text);
+    }
+    picture.labels = labels;
+    for (const auto& letter : letters) {
+        picture.letters.push_back(letter.cast<std::string>());
+    }
+    picture.window_first = integer_vector(window_first, msg_windows);
+    picture.window_last = integer_vector(window_last, msg_windows);
+    if (static_cast<py::ssize_t>(picture.window_first.size()) != windows ||
+        static_cast<py::ssize_t>(picture.window_last.size()) != windows) {
+        throw py::value_error(msg_windows);
+    }
+    const std::vector<long long> where = integer_vector(change_residue, msg_changes);
+    const std::vector<long long> frames = integer_vector(change_frame, msg_changes);
+    const std::vector<long long> before = integer_vector(change_before, msg_changes);
+    const std::vector<long long> after = integer_vector(change_after, msg_changes);
+    const Double_values q_values = number_values(change_q, "change_q");
+    const std::size_t changes = where.size();
+    if (frames.size() != changes || before.size() != changes || after.size() != changes ||
+        q_values.ndim() != 1 || static_cast<std::size_t>(q_values.size()) != changes ||
+        std::any_of(where.begin(), where.end(),
+                    [&](long long k) { return k < 0 || k >= residues; })) {
+        throw py::value_error(msg_changes);
+    }
+    for (std::size_t e = 0; e < changes; ++e) {
+        // Anything but a block 0-15 is written as none.
+        const auto block = [](long long b) { return b >= 0 && b < 16 ? static_cast<int>(b) : -1; };
+        picture.changes.push_back({static_cast<int>(where[e]), frames[e], block(before[e]),
+                                   block(after[e]), q_values.data()[e]});
+    }
+    picture.chain = chain;
+    picture.method = method;
+    picture.window = window;
+    picture.q = q;
+    std::string svg;
+    {
+        py::gil_scoped_release release;
+        std::ostringstream out;
+        write_dynamics_svg(out, picture);
+        svg = out.str();
+    }
+    return text(svg);
+}
+
+py::str transitions_svg(const std::string& chain, const std::string& method, int lag,
+                        const py::object& transitions) {
+    const py::array array = any_array(transitions, msg_transitions);
+    if (array.ndim() != 3 || array.shape(1) != 16 || array.shape(2) != 16) {
+        throw py::value_error(msg_transitions);
+    }
+    const Long_values values = integer_values(array, msg_transitions);
+    Dynamics_picture picture;
+    picture.chain = chain;
+    picture.method = method;
+    picture.lag = lag;
+    picture.labels.resize(values.shape(0));  // only their number is drawn
+    const long long* data = values.data();
+    for (py::ssize_t k = 0; k < values.size(); ++k) {
+        if (data[k] < 0) {
+            throw py::value_error(msg_transitions);
+        }
+        picture.transitions[(k / 16) % 16][k % 16] += data[k];
+    }
+    std::string svg;
+    {
+        py::gil_scoped_release release;
+        std::ostringstream out;
+        write_transitions_svg(out, picture);
+        svg = out.str();
+    }
+    return text(svg);
+}
+
 py::dict palette() {
     py::tuple fills(16);
     for (std::size_t b = 0; b < 16; ++b) {
@@ -262,6 +372,25 @@ void add_ensemble_bindings(py::module_& m) {
           "The picture of a comparison: the logos of conditions name_a and name_b (shares of\n"
           "blocks A..P, then no block), the JSD under them (0..1, NaN: none; changed positions\n"
           "marked), the residue labels on the axis and the threshold q in the legend.");
+    m.def("dynamics_svg", &dynamics_svg, py::arg("chain"), py::arg("method"), py::arg("labels"),
+          py::arg("sequence"), py::arg("window"), py::arg("q"), py::arg("neq"),
+          py::arg("window_first"), py::arg("window_last"), py::arg("change_residue"),
+          py::arg("change_frame"), py::arg("change_before"), py::arg("change_after"),
+          py::arg("change_q"),
+          "dynamics_svg(chain: str, method: str, labels: list[str], sequence: str, window: int,\n"
+          "             q: float, neq: ndarray (n_windows, n_residues), window_first: ndarray\n"
+          "             (n_windows,), window_last: ndarray (n_windows,), change_residue: ndarray\n"
+          "             (n_changes,), change_frame, change_before, change_after, change_q:\n"
+          "             ndarray (n_changes,)) -> str\n\n"
+          "The heatmap of Neq per window and residue (NaN: none) with the changes marked at\n"
+          "their residue (0-based) and frame, titled with the chain, method, frames per window\n"
+          "and threshold q; before and after are blocks 0..15, anything else none.");
+    m.def("transitions_svg", &transitions_svg, py::arg("chain"), py::arg("method"), py::arg("lag"),
+          py::arg("transitions"),
+          "transitions_svg(chain: str, method: str, lag: int, transitions: ndarray\n"
+          "                (n_residues, 16, 16)) -> str\n\n"
+          "The transitions at lag summed over the residues as a 16 x 16 grid shaded by the\n"
+          "share of each row.");
     m.def("block_counts", &block_counts, py::arg("index"),
           "block_counts(index: ndarray (n_frames, n_residues)) -> ndarray (n_residues, 17)\n\n"
           "Frames with each block A..P per residue, then frames without a block.");

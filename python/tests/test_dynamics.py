@@ -438,3 +438,36 @@ def test_picture_bytes(name, run, picture):
 
     item = picture_runs()[run]
     assert getattr(dynamics_svg, picture)(item) == (DATA_DIR / name).read_text(encoding="utf-8")
+
+
+def test_pictures_reject_bad_arrays():
+    """The library's pictures take only arrays that fit: Neq (n_windows, n_residues) of
+    numbers, one label and letter per residue, windows' frames and changes of matching
+    lengths with residues in range, transitions (n_residues, 16, 16) whole and not negative."""
+    from mirvox import _core
+
+    good = {"chain": "A", "method": "RMSD", "labels": ["1", "2"], "sequence": "MK", "window": 4,
+            "q": 0.05, "neq": np.ones((3, 2)), "window_first": np.array([0, 4, 8]),
+            "window_last": np.array([3, 7, 11]), "change_residue": np.array([1]),
+            "change_frame": np.array([5]), "change_before": np.array([0]),
+            "change_after": np.array([3]), "change_q": np.array([0.01])}
+    _core.dynamics_svg(**good)
+    cases = [
+        ({"neq": np.ones(6)}, "neq must have shape"),
+        ({"neq": np.full((3, 2), "x")}, "neq must be an array of numbers"),
+        ({"labels": ["1"]}, "labels and sequence must have one entry per residue"),
+        ({"sequence": "MKL"}, "labels and sequence must have one entry per residue"),
+        ({"window_first": np.array([0, 4])}, "window_first and window_last must be"),
+        ({"window_last": np.array([3.0, 7.0, 11.0])}, "window_first and window_last must be"),
+        ({"change_residue": np.array([2])}, "change_residue within"),
+        ({"change_frame": np.array([5, 6])}, "of one length"),
+        ({"change_q": np.array([[0.01]])}, "of one length"),
+    ]
+    for change, message in cases:
+        with pytest.raises(ValueError, match=message):
+            _core.dynamics_svg(**{**good, **change})
+    _core.transitions_svg("A", "RMSD", 1, np.zeros((2, 16, 16), dtype=np.int64))
+    for transitions in (np.zeros((2, 16, 15), dtype=np.int64), np.zeros((16, 16), dtype=np.int64),
+                        np.zeros((2, 16, 16)), np.full((2, 16, 16), -1)):
+        with pytest.raises(ValueError, match="transitions must be an integer array"):
+            _core.transitions_svg("A", "RMSD", 1, transitions)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -233,6 +234,42 @@ TEST_F(SvgPictures, EmptyEnsembleStillRenders) {
     write_block_logo_svg(logo, Block_counts(), "empty");
     render(map.str(), "empty_map");
     render(logo.str(), "empty_logo");
+}
+
+// A chain of three residues over two windows, one without Neq at its second residue, with a
+// change and transitions between a few blocks.
+Dynamics_picture small_dynamics() {
+    Dynamics_picture picture;
+    picture.chain = "A";
+    picture.method = "RMSD";
+    picture.labels = {"1", "2", "3"};
+    picture.letters = {"M", "K", "L"};
+    picture.window = 10;
+    picture.neq = {1.0, std::nan(""), 3.5, 2.25, 1.5, 6.0};
+    picture.window_first = {0, 10};
+    picture.window_last = {9, 19};
+    picture.changes = {{2, 10, 0, 5, 0.001}};
+    picture.transitions[0][0] = 12;
+    picture.transitions[0][5] = 3;
+    picture.transitions[5][5] = 20;
+    picture.transitions[12][3] = 1;
+    return picture;
+}
+
+TEST_F(SvgPictures, DynamicsPicturesRender) {
+    std::ostringstream heatmap;
+    std::ostringstream transitions;
+    write_dynamics_svg(heatmap, small_dynamics());
+    write_transitions_svg(transitions, small_dynamics());
+    expect_not_blank(render(heatmap.str(), "heatmap"));
+    expect_not_blank(render(transitions.str(), "transitions"));
+    // Nothing at all: no window, no residue, no change, no pair.
+    std::ostringstream empty_heatmap;
+    std::ostringstream empty_transitions;
+    write_dynamics_svg(empty_heatmap, Dynamics_picture());
+    write_transitions_svg(empty_transitions, Dynamics_picture());
+    render(empty_heatmap.str(), "empty_heatmap");
+    render(empty_transitions.str(), "empty_transitions");
 }
 
 }  // namespace
