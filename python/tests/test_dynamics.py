@@ -8,6 +8,7 @@ import math
 import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
+from pathlib import Path
 
 import numpy as np
 import pytest
@@ -366,7 +367,7 @@ def test_bad_inputs(tmp_path, make, options, status, message):
 
 # Pictures byte for byte -----------------------------------------------------------------------
 
-DATA_DIR = __import__("pathlib").Path(__file__).parent / "data"
+DATA_DIR = Path(__file__).parent / "data"
 
 
 def picture_runs():
