@@ -3,13 +3,19 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # The interpreter the Python package is built for and tested with.
 PYTHON ?= /usr/bin/python3
 
-.PHONY: deps demo test asan-test release-test clang-release-test release install docs bench fuzz \
+.PHONY: deps demo-deps demo test asan-test release-test clang-release-test release install docs bench fuzz \
         format clean
 
 deps:
 	.ci/install-deps
 
-demo: release
+# What the tools alone need to build: the demo installs no test toolchain.
+demo-deps:
+	.ci/install-deps demo
+
+demo: demo-deps
+	cmake --preset release -DMIRVOX_PYTHON=$(PYTHON) >/dev/null
+	cmake --build --preset release -j $(JOBS) --target MIRVOX
 	rm -rf build/demo && mkdir -p build/demo && cp examples/1hpv.pdb build/demo/
 	cd build/demo && ../release/MIRVOX 1hpv.pdb A && cat 1HPVA.RMSD_short.txt
 

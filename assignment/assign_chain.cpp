@@ -103,6 +103,27 @@ Chain_assignment assign_chain(Chain_records& records, bool keep_backbone) {
     return result;
 }
 
+std::string no_block_reason(std::size_t residues, std::size_t complete_residues, bool any_block) {
+    if (any_block || residues == 0) {
+        return std::string();
+    }
+    if (complete_residues == 0) {
+        return "no residue has N, CA and C";
+    }
+    return "no residue has a block: " + std::to_string(complete_residues) + " of " +
+           std::to_string(residues) + " residues have N, CA and C";
+}
+
+std::string no_block_reason(const Chain_assignment& chain) {
+    std::size_t complete = 0;
+    bool any_block = false;
+    for (const Assigned_residue& residue : chain.residues) {
+        complete += residue.has_coord ? 1 : 0;
+        any_block = any_block || residue.rmsd_block != '*' || residue.rmsda_block != '*';
+    }
+    return no_block_reason(chain.residues.size(), complete, any_block);
+}
+
 void assign_chain_image(const std::string& image, Chain_assignment& result, bool rmsd, bool rmsda) {
     // The chain as the analysis sees it, from the bytes MIRVOX writes to its binary file.
     Chain_binary chain(std::string(), image);

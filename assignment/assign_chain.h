@@ -4,6 +4,7 @@
 // and degrees (RMSDA).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,13 @@ struct Chain_assembly {
     bool sequence_observed = false;  // the file gave no sequence for the chain
     std::string image;               // bytes of the binary chain file
 };
+
+// Why a chain of residues has no Protein Block at all: "no residue has N, CA and C" when none
+// of its residues has the three atoms, otherwise how few have them. Empty when some residue
+// has a block or the chain has no residue.
+std::string no_block_reason(std::size_t residues, std::size_t complete_residues, bool any_block);
+// The same for an assigned chain (complete residues: those with coordinates).
+std::string no_block_reason(const Chain_assignment& chain);
 
 // Assembles the chain (its coordinate lines are moved out of records) by MIRVOX's thresholds.
 Chain_assembly assemble_chain(Chain_records& records);

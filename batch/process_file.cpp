@@ -54,6 +54,11 @@ void fill_result(const Input_file& input, const Record_selection& selection,
     std::vector<Chain_assignment> kept;
     for (Chain_records& chain_records : records.chains) {
         Chain_assignment chain = assign_chain(chain_records, outputs.report);
+        if (chain.skip_reason.empty()) {
+            // Residues without a single block (every backbone incomplete, or no five in a
+            // row) describe nothing: the chain is skipped with the reason, not counted as done.
+            chain.skip_reason = no_block_reason(chain);
+        }
         if (!chain.skip_reason.empty()) {
             ++result.chains_skipped;
             add_message(messages, "model " + std::to_string(chain.model) + " chain " + chain.chain +

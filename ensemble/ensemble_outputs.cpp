@@ -68,9 +68,9 @@ std::string counts_table_header() {
 }
 
 std::string picture_title(const std::string& file, const std::string& chain,
-                          const std::string& method, int models) {
+                          const std::string& method, int models, const std::string& unit) {
     return table_field(file) + " chain " + table_field(chain) + ", " + method + ", " +
-           std::to_string(models) + " model(s)";
+           std::to_string(models) + " " + unit + "(s)";
 }
 
 void append_ensemble_outputs(const std::string& file, const std::vector<Chain_counts>& counted,

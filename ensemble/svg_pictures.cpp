@@ -206,7 +206,8 @@ const char* block_colour(char letter) {
                                           : block_palette.no_block;
 }
 
-void write_block_map_svg(std::ostream& out, const Block_counts& counts, const std::string& title) {
+void write_block_map_svg(std::ostream& out, const Block_counts& counts, const std::string& title,
+                         const std::string& row_label) {
     const int positions = counts.get_number_of_positions();
     const int models = counts.get_number_of_models();
     const double cell = column_width(positions);
@@ -232,7 +233,7 @@ void write_block_map_svg(std::ostream& out, const Block_counts& counts, const st
         }
     }
 
-    // Model axis: numbers from 1, top to bottom.
+    // Model (or frame) axis: numbers from 1, top to bottom.
     svg << "<line x1=\"" << left_margin << "\" y1=\"" << top_margin << "\" x2=\"" << left_margin
         << "\" y2=\"" << top_margin + plot_height << "\" stroke=\"#000000\"/>\n";
     const int model_step = tick_step(row, 14);
@@ -243,7 +244,7 @@ void write_block_map_svg(std::ostream& out, const Block_counts& counts, const st
     }
     svg << "<text x=\"16\" y=\"" << top_margin + plot_height / 2
         << "\" font-size=\"12\" text-anchor=\"middle\" transform=\"rotate(-90 16 "
-        << top_margin + plot_height / 2 << ")\">Model</text>\n";
+        << top_margin + plot_height / 2 << ")\">" << xml_text(row_label) << "</text>\n";
     residue_axis(svg, labels_of(counts), cell, top_margin + plot_height);
     legend(svg, left_margin + std::max(1, positions) * cell + 20, top_margin, block_legend());
     svg << "</svg>\n";
@@ -365,6 +366,8 @@ constexpr double dynamics_height = 360.0;  // px for the windows, at most
 constexpr int scale_steps = 20;            // boxes of the colour scale
 constexpr int transitions_cell = 28;       // px per block in the transitions picture
 constexpr char change_colour[] = "#000000";
+constexpr double change_mark_half_width = 6.0;  // px: half the base of a change's triangle
+constexpr double change_mark_height = 10.0;     // px: its height at that width
 constexpr char block_letters[] = "ABCDEFGHIJKLMNOP";
 
 std::string hex_colour(double red, double green, double blue) {
@@ -474,8 +477,9 @@ void write_dynamics_svg(std::ostream& out, const Dynamics_picture& picture) {
     svg << "<text x=\"" << plain(dynamics_left + residues * cell_w / 2) << "\" y=\""
         << plain(base + 40) << "\" font-size=\"12\" text-anchor=\"middle\">residue</text>\n";
 
-    // Changes: a triangle at the residue, at the frame's place on the window axis (clamped to
-    // the windows' span).
+    // Changes: a triangle pointing down at the residue, its tip at the frame's place on the
+    // window axis (clamped to the windows' span). At least 12 px wide and 10 px tall, so a
+    // change stands out at a glance even where a residue's column is 1 px wide.
     if (windows > 0 && !picture.changes.empty()) {
         const long long first = picture.window_first.front();
         const long long last = picture.window_last.back();
@@ -485,14 +489,15 @@ void write_dynamics_svg(std::ostream& out, const Dynamics_picture& picture) {
             const double x = dynamics_left + (k + 0.5) * cell_w;
             const double place = static_cast<double>(change.frame - first) / span;
             const double y = dynamics_top + std::min(std::max(place, 0.0), 1.0) * windows * cell_h;
-            const double s = std::max(3.0, std::min(6.0, cell_w / 2));
+            const double s = std::max(change_mark_half_width, std::min(8.0, cell_w / 2));
+            const double h = s * change_mark_height / change_mark_half_width;
             const std::string title = picture.labels[k] + ' ' + picture.letters[k] + ": frame " +
                                       std::to_string(change.frame) + ", " +
                                       block_name(change.before) + " to " +
                                       block_name(change.after) + ", q " + q_text(change.q);
             svg << "<path d=\"M" << plain(x) << ' ' << plain(y) << " l" << plain(-s) << ' '
-                << plain(-s) << " h" << plain(2 * s) << "z\" fill=\"" << change_colour
-                << "\" stroke=\"#ffffff\" stroke-width=\"0.5\"><title>" << xml_text(title)
+                << plain(-h) << " h" << plain(2 * s) << "z\" fill=\"" << change_colour
+                << "\" stroke=\"#ffffff\" stroke-width=\"1\"><title>" << xml_text(title)
                 << "</title></path>\n";
         }
     }
@@ -511,8 +516,9 @@ void write_dynamics_svg(std::ostream& out, const Dynamics_picture& picture) {
     }
     svg << "<text x=\"" << plain(x0) << "\" y=\"" << dynamics_top - 6
         << "\" font-size=\"11\">Neq</text>\n"
-        << "<path d=\"M" << plain(x0 + 7) << ' ' << dynamics_top + scale_steps * 8 + 22
-        << " l-5 -5 h10z\" fill=\"" << change_colour << "\"/>\n"
+        << "<path d=\"M" << plain(x0 + 7) << ' ' << dynamics_top + scale_steps * 8 + 24
+        << " l" << plain(-change_mark_half_width) << ' ' << plain(-change_mark_height) << " h"
+        << plain(2 * change_mark_half_width) << "z\" fill=\"" << change_colour << "\"/>\n"
         << "<text x=\"" << plain(x0 + 18) << "\" y=\"" << dynamics_top + scale_steps * 8 + 21
         << "\" font-size=\"10\">change</text>\n"
         << "</svg>\n";

@@ -58,8 +58,10 @@ struct Dynamics_picture {
 const char* block_colour(char letter);
 // Width (px) of one position's column in the pictures: narrower for long chains, 1 to 14.
 double column_width(int positions);
-// One row per model, one column per position, one cell coloured by its block.
-void write_block_map_svg(std::ostream& out, const Block_counts& counts, const std::string& title);
+// One row per model, one column per position, one cell coloured by its block; the rows are
+// labelled row_label ("Frame" for the frames of a trajectory).
+void write_block_map_svg(std::ostream& out, const Block_counts& counts, const std::string& title,
+                         const std::string& row_label = "Model");
 // Per position the fraction of models with each block, stacked (no block on top, grey), with
 // the letter in each segment tall enough for it; under it Neq on a 1 to 16 scale.
 void write_block_logo_svg(std::ostream& out, const Block_counts& counts, const std::string& title);

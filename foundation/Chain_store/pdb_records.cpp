@@ -237,13 +237,17 @@ bool read_pdb_coordinates(const std::string& line, double* xyz) {
 }
 
 std::string_view pdb_atom_name(std::string_view line) {
+    const std::string_view residue = pdb_word_view(line, 18, 20);  // cols 18-20: residue name
+    constexpr std::size_t name_start = 12;                         // 0-based col 13
+    if (line.size() > name_start && line[name_start] != ' ' && is_amino_acid_name(residue)) {
+        return pdb_word_view(line, 13, 16);  // a name written from col 13: "HN  " is no N
+    }
     const std::string_view name = pdb_word_view(line, 14, 17);  // cols 14-17: name + altLoc
     if (is_main_chain_atom_name(name)) {
         return name;
     }
     const std::string_view justified = pdb_word_view(line, 13, 16);  // cols 13-16: the field
-    if (is_main_chain_atom_name(justified) &&
-        is_amino_acid_name(pdb_word_view(line, 18, 20))) {  // cols 18-20: residue name
+    if (is_main_chain_atom_name(justified) && is_amino_acid_name(residue)) {
         return justified;
     }
     return name;

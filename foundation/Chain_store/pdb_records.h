@@ -23,11 +23,13 @@ std::string_view pdb_word_view(std::string_view line, int first, int last);
 // the line does not hold the whole range or the range does not read as three numbers.
 bool read_pdb_coordinates(const std::string& line, double* xyz);
 
-// The atom name of a coordinate record as the chain assembly reads it: the word of cols
-// 14-17, where the format writes a backbone name whatever the alternate location; for an
-// amino-acid residue (cols 18-20) whose name there is none of N, CA and C, the word of cols
-// 13-16 when that is one (simulation programs justify names from col 13). "CA  " of a calcium
-// ion stays calcium: its residue is no amino acid.
+// The atom name of a coordinate record as the chain assembly reads it. In an amino-acid
+// residue (cols 18-20) whose name starts in col 13 (col 13 not blank), the word of cols 13-16:
+// simulation programs write names from col 13, so "HN  " is the amide hydrogen, not N.
+// Otherwise the word of cols 14-17, where the format writes a backbone name whatever the
+// alternate location, or, in an amino-acid residue whose name there is none of N, CA and C,
+// the word of cols 13-16 when that is one. "CA  " of a calcium ion stays calcium: its residue
+// is no amino acid.
 std::string_view pdb_atom_name(std::string_view line);
 // True when cols 77-80 hold a line number (digits and blanks, a digit at least), as files in
 // the PDB's layout before 1996 do, with the entry's code in cols 73-76: then neither the

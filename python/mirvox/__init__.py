@@ -48,7 +48,7 @@ Notes for code building on the package (trajectories, clustering)
   symmetric).
 - ``mirvox._core.counts_table_header() -> str`` is the header line of ``--counts`` tables
   (with its line end). ``mirvox._core.ensemble_text(file, chain, method, keys, labels,
-  sequence, index) -> (rows, map_svg, logo_svg)`` gives the rows of that table for one chain
+  sequence, index, pictures=True, frames=False) -> (rows, map_svg, logo_svg)`` gives the rows of that table for one chain
   and method (``method`` "RMSD" or "RMSDA") and the batch's two pictures, one model per frame
   of the uint8 ``index`` (n_frames, n_residues), 255 = no block. ``keys`` say which position
   a residue is (one str per residue), ``labels`` what the table and pictures show for it

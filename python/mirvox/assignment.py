@@ -3,6 +3,7 @@
 
 from __future__ import annotations
 
+import warnings
 from dataclasses import dataclass, field
 from typing import Optional, Union
 
@@ -112,6 +113,13 @@ def assign(
         A wrong shape or dtype, an empty array, an infinite coordinate, or a sequence of the
         wrong length.
 
+    Warns
+    -----
+    UserWarning
+        No residue has a block (too few residues with N, CA and C, as when a file's atom
+        names are misread): the chain's blocks are all ``Z``, which ``mirvox-batch`` reports
+        as a skipped chain.
+
     Examples
     --------
     The first ten RMSD blocks of the bundled example's chain A, as ``MIRVOX -s`` writes them
@@ -128,11 +136,25 @@ def assign(
     if isinstance(chain_or_backbone, Chain):
         if sequence is not None:
             raise ValueError("a Chain carries its own sequence; give sequence only with an array")
-        if not chain_or_backbone._image:
-            return _no_blocks(len(chain_or_backbone))
-        return Assignment(*_core.assign_image(chain_or_backbone._image))
+        chain = chain_or_backbone
+        where = f"{chain.file}: model {chain.model} chain {chain.id}"
+        if not chain._image:
+            _warn_no_block(where, _core.no_block_reason(len(chain), 0, False))
+            return _no_blocks(len(chain))
+        return _assignment(_core.assign_image(chain._image), where)
     backbone = _coordinates(chain_or_backbone)
-    return Assignment(*_core.assign_backbone(backbone, _sequence_argument(sequence)))
+    return _assignment(_core.assign_backbone(backbone, _sequence_argument(sequence)), "backbone")
+
+
+def _assignment(result: tuple, where: str) -> Assignment:
+    """The Assignment of a binding's result, warning when no residue has a block."""
+    _warn_no_block(where, result[6])
+    return Assignment(*result[:6])
+
+
+def _warn_no_block(where: str, reason: str) -> None:
+    if reason:
+        warnings.warn(f"{where}: {reason}", UserWarning, stacklevel=3)
 
 
 def _no_blocks(n: int) -> Assignment:

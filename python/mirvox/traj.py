@@ -201,7 +201,7 @@ def write_outputs(pb, prefix: str, frame_files: Sequence[str], file_label: str,
             keys = [str(k) for k in range(len(chain.labels))]
             rows, map_svg, logo_svg = _core.ensemble_text(
                 file_label, chain.name, m.upper(), keys, chain.labels, chain.sequence, index,
-                svg or report_pictures is not None
+                svg or report_pictures is not None, frames=True
             )
             counts.append(rows)
             if report_pictures is not None:

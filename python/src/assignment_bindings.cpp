@@ -41,7 +41,8 @@ constexpr char msg_method[] = "method must be \"both\", \"rmsd\" or \"rmsda\"; g
 constexpr char msg_fasta_records[] = "headers and lines must have one entry per record";
 constexpr char msg_threads[] = "threads must be 0 (every core) or more";
 
-// The two block strings ('Z' for no block), the two index arrays and the two distance arrays.
+// The two block strings ('Z' for no block), the two index arrays, the two distance arrays, and
+// why no residue has a block (empty when some has).
 py::tuple assignment_result(const Chain_assignment& assignment) {
     const py::ssize_t n = static_cast<py::ssize_t>(assignment.residues.size());
     py::array_t<unsigned char> rmsd_index(n);
@@ -54,7 +55,8 @@ py::tuple assignment_result(const Chain_assignment& assignment) {
     std::string rmsda_line = assignment.rmsda_line;
     std::replace(rmsd_line.begin(), rmsd_line.end(), '*', no_block_letter);
     std::replace(rmsda_line.begin(), rmsda_line.end(), '*', no_block_letter);
-    return py::make_tuple(rmsd_line, rmsda_line, rmsd_index, rmsda_index, rmsd, rmsda);
+    return py::make_tuple(rmsd_line, rmsda_line, rmsd_index, rmsda_index, rmsd, rmsda,
+                          no_block_reason(assignment));
 }
 
 py::tuple assign_image(const py::bytes& image) {
@@ -247,7 +249,11 @@ void add_assignment_bindings(py::module_& m) {
     m.def("assign_image", &assign_image, py::arg("image"),
           "assign_image(image: bytes) -> tuple\n\n"
           "Assigns a chain from its binary image (as read_file gives it). Returns\n"
-          "(rmsd_blocks, rmsda_blocks, rmsd_index, rmsda_index, rmsd, rmsda).");
+          "(rmsd_blocks, rmsda_blocks, rmsd_index, rmsda_index, rmsd, rmsda, no_block_reason).");
+    m.def("no_block_reason",
+          py::overload_cast<std::size_t, std::size_t, bool>(&no_block_reason),
+          py::arg("residues"), py::arg("complete_residues"), py::arg("any_block"),
+          "Why a chain has no block at all; empty when some residue has one.");
     m.def("assign_backbone", &assign_backbone, py::arg("backbone"),
           py::arg("sequence") = py::none(),
           "assign_backbone(backbone: ndarray (n, 3, 3), sequence: str | None = None) -> tuple\n\n"

@@ -140,7 +140,7 @@ py::array_t<double> neq(const py::object& counts) {
 py::tuple ensemble_text(const std::string& file, const std::string& chain,
                         const std::string& method, const std::vector<std::string>& keys,
                         const std::vector<std::string>& labels, const std::string& sequence,
-                        const py::object& index, bool pictures) {
+                        const py::object& index, bool pictures, bool frames) {
     const py::array_t<unsigned char> values = index_array(index);
     const std::size_t n = static_cast<std::size_t>(values.shape(1));
     if (keys.size() != n || labels.size() != n || sequence.size() != n) {
@@ -158,9 +158,10 @@ py::tuple ensemble_text(const std::string& file, const std::string& chain,
         rows = rows_out.str();
         if (pictures) {
             const std::string title =
-                picture_title(file, chain, method, counts.get_number_of_models());
+                picture_title(file, chain, method, counts.get_number_of_models(),
+                              frames ? "frame" : "model");
             std::ostringstream map_out;
-            write_block_map_svg(map_out, counts, title);
+            write_block_map_svg(map_out, counts, title, frames ? "Frame" : "Model");
             map = map_out.str();
             std::ostringstream logo_out;
             write_block_logo_svg(logo_out, counts, title);
@@ -402,11 +403,12 @@ void add_ensemble_bindings(py::module_& m) {
           "line end.");
     m.def("ensemble_text", &ensemble_text, py::arg("file"), py::arg("chain"), py::arg("method"),
           py::arg("keys"), py::arg("labels"), py::arg("sequence"), py::arg("index"),
-          py::arg("pictures") = true,
+          py::arg("pictures") = true, py::arg("frames") = false,
           "ensemble_text(file: str, chain: str, method: str, keys: list[str],\n"
           "              labels: list[str], sequence: str, index: ndarray uint8\n"
-          "              (n_frames, n_residues), pictures: bool = True) -> tuple[str, str, str]\n\n"
+          "              (n_frames, n_residues), pictures: bool = True,\n"
+          "              frames: bool = False) -> tuple[str, str, str]\n\n"
           "The counts rows of one chain and method (as mirvox-batch --counts writes them), the\n"
           "block map SVG and the logo SVG (empty without pictures); one model per frame,\n"
-          "255 = no block.");
+          "255 = no block. frames: the pictures say frames, not models.");
 }

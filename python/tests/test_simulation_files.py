@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
 """Files as simulation programs write them: a CHARMM-style copy of the bundled example is read
-by mirvox.read and by mirvox-compare's structure reader as the example itself; a GRO topology
-of two chains numbered alike is annotated row by row on its own residues, and the caller's
-Universe is left as it was."""
+by mirvox.read and by mirvox-compare's structure reader as the example itself, and so is a
+CHARMM file with hydrogens; a GRO topology of two chains numbered alike is annotated row by
+row on its own residues, and the caller's Universe is left as it was. A chain without any
+block is assigned with a warning."""
 
 import os
 import warnings
@@ -15,6 +16,7 @@ import mirvox
 from mirvox.compare import read_structure
 
 EXAMPLES_DIR = Path(os.environ.get("MIRVOX_EXAMPLES_DIR", Path(__file__).parents[2] / "examples"))
+CHARMM_DIR = Path(__file__).parents[2] / "tests" / "data" / "charmm"
 
 
 def example_records(chain: str):
@@ -46,6 +48,43 @@ def test_charmm_file_reads_as_the_standard_one(tmp_path):
     np.testing.assert_array_equal(got[0].backbone, expected.backbone)
     assert mirvox.read(charmm, chains="PROA")[0].sequence == expected.sequence
     assert list(read_structure(str(charmm))) == ["PROA"]
+
+
+def test_charmm_file_with_hydrogens_reads_as_the_standard_one():
+    """HN, HA, HT1-HT3 and OT1/OT2 written from column 13 are no backbone atoms: every residue
+    with N, CA and C of the CHARMM file gets the blocks of the same atoms in the format's
+    columns."""
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        charmm = mirvox.read(CHARMM_DIR / "il2_charmm.pdb")
+        standard = mirvox.read(CHARMM_DIR / "il2_standard.pdb")
+        assert [c.id for c in charmm] == ["IL2"] and [c.id for c in standard] == ["A"]
+        got, expected = mirvox.assign(charmm[0]), mirvox.assign(standard[0])
+    np.testing.assert_array_equal(charmm[0].backbone, standard[0].backbone)
+    assert not np.isnan(charmm[0].backbone).any()
+    assert got.rmsd_blocks == expected.rmsd_blocks and got.rmsda_blocks == expected.rmsda_blocks
+    np.testing.assert_array_equal(got.rmsda, expected.rmsda)
+    # two pieces, 4-78 and 83-133: two residues at each end of each without a block
+    assert got.rmsda_blocks.count("Z") == 8 and got.rmsd_blocks.count("Z") == 8
+
+
+@pytest.mark.parametrize("residues", [1, 4])
+def test_assignment_without_any_block_warns(residues, tmp_path):
+    """Too few residues for a window of five: the blocks are all Z, with a warning saying
+    why, for a bare backbone and for a chain."""
+    chain = mirvox.read(EXAMPLES_DIR / "1hpv.pdb", chains="A")[0]
+    reason = f"no residue has a block: {residues} of {residues} residues have N, CA and C"
+    with pytest.warns(UserWarning, match=f"backbone: {reason}"):
+        result = mirvox.assign(chain.backbone[:residues])
+    assert result.rmsd_blocks == "Z" * residues
+    short = tmp_path / "short.pdb"
+    short.write_text("\n".join([line for line in example_records("A")
+                                if int(line[22:26]) <= residues] + ["END"]) + "\n")
+    with pytest.warns(UserWarning, match=f"short.pdb: model 1 chain A: {reason}"):
+        assert mirvox.assign(mirvox.read(short)[0]).rmsda_blocks == "Z" * residues
+    empty = np.full((3, 3, 3), np.nan)
+    with pytest.warns(UserWarning, match="backbone: no residue has N, CA and C"):
+        mirvox.assign(empty)
 
 
 def test_gro_topology_of_two_alike_chains_is_annotated_on_each_residue(tmp_path):

@@ -290,7 +290,8 @@ TEST(PdbRecords, CoordinatesReadExactlyAsAStreamReadsThem) {
 }
 
 // Atom names written from col 13, as simulation programs write them, are read in amino-acid
-// residues only: a calcium ion's "CA  " stays calcium.
+// residues only: a calcium ion's "CA  " stays calcium, and the hydrogens CHARMM writes from
+// col 13 ("HN  ", "HA  ") are no backbone atoms. A name from col 14 reads as the format has it.
 TEST(PdbRecords, AtomNamesAtAnyJustificationInAminoAcids) {
     const struct {
         const char* line;
@@ -302,8 +303,20 @@ TEST(PdbRecords, AtomNamesAtAnyJustificationInAminoAcids) {
         {"ATOM      1 C   AMSE A   1", "C"},   // a modified residue, alternate location A
         {"HETATM    1 CA    CA A 101", "A"},   // calcium ion: not an alpha carbon
         {"HETATM    1 C    LIG A 101", ""},    // no amino acid: the format's columns only
-        {"ATOM      1 CB   ALA A   1", "B"},   // a side-chain atom stays what it was
+        {"ATOM      1 CB   ALA A   1", "CB"},  // a side-chain atom
         {"ATOM      1  N  AALA A   1", "N"},   // altLoc column in the range, as before
+        {"ATOM      2 HN   ALA     1", "HN"},  // CHARMM's amide hydrogen, not the nitrogen
+        {"ATOM      2 HN   HSD     1", "HN"},
+        {"ATOM      2 HT1  MET     1", "HT1"},
+        {"ATOM      4 HA   GLY     1", "HA"},
+        {"ATOM      4 HA1  GLY     1", "HA1"},
+        {"ATOM      9 OT1  LEU    76", "OT1"},
+        {"ATOM      2 HCA  ALA     1", "HCA"},   // any name from col 13 is read whole
+        {"ATOM      2 HN  BALA     1", "HN"},    // with an alternate location
+        {"ATOM     13 HD21 ASN A   1", "HD21"},  // the format's four-letter names
+        {"ATOM      1   CAAALA A   1", "CA"},    // right-justified with altLoc, as before
+        {"ATOM      1  CA  ALA A   1      11.104   6.134  -6.504  1.00  0.00      PROA", "CA"},
+        {"HETATM    1 NA    NA     1", "A"},  // sodium ion: the format's columns
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

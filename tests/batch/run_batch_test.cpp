@@ -128,6 +128,20 @@ TEST(RunBatch, EveryChainEqualsTheShortReportOfMirvox) {
     EXPECT_GE(compared, 20);
 }
 
+// A chain whose residues get no block at all (three residues: no window of five) is skipped
+// with the reason, not reported as assigned; the file has no chain.
+TEST(RunBatch, ChainWithoutAnyBlockIsSkipped) {
+    const fs::path dir = scratch_directory();
+    fs::copy_file(fs::path(TEST_DATA_DIR) / "short_chain.pdb", dir / "short_chain.pdb");
+    const Run_result run = run_batch({"-q", "-o", "out", "short_chain.pdb"}, dir);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(read_file(dir / "out.summary.tsv"),
+              "file\tformat\tstatus\tchains_assigned\tchains_skipped\tmessage\n"
+              "short_chain.pdb\tpdb\tno_chain\t0\t1\tmodel 1 chain A: no residue has a block: 3 "
+              "of 3 residues have N, CA and C\n");
+    EXPECT_EQ(read_file(dir / "out.fasta"), "");
+}
+
 TEST(RunBatch, OutputDoesNotDependOnTheNumberOfThreads) {
     const auto files = shared_structure_files();
     if (files.empty()) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <gemmi/mmcif.hpp>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,114 @@ TEST(SimulationFiles, VariantsAssignTheStandardResiduesAndAnnotateThem) {
         }
         EXPECT_EQ(colours, first_model_rows);
     }
+}
+
+// A protein as CHARMM writes it, hydrogens included: names from col 13 (N, HN, CA, HA, HB1,
+// HD11), HT1-HT3 at the N-terminus, OT1/OT2 at the C-terminus, HSD and HSE, glycines' HA1/HA2,
+// prolines, a segment and a blank chain; its twin holds the same atoms in the format's
+// columns. The batch assigns every residue with N, CA and C of both alike, the annotation
+// puts each row on its residue, and MIRVOX, given SEQRES, writes the same files for both.
+TEST(SimulationFiles, CharmmFileWithHydrogensReadsAsTheStandardOne) {
+    const fs::path data = fs::path(TEST_DATA_DIR) / "charmm";
+    const std::string charmm = read_file(data / "il2_charmm.pdb");
+    const std::string standard = read_file(data / "il2_standard.pdb");
+    const fs::path dir = scratch_directory();
+    write_file(dir / "standard.pdb", standard);
+    write_file(dir / "charmm.pdb", charmm);
+    const Run_result standard_run = run_batch({"-q", "-o", "standard", "standard.pdb"}, dir);
+    ASSERT_EQ(standard_run.status, 0) << standard_run.err;
+    const Run_result charmm_run =
+        run_batch({"-q", "-o", "charmm", "--annotate", "ann", "charmm.pdb"}, dir);
+    ASSERT_EQ(charmm_run.status, 0) << charmm_run.err;
+    EXPECT_NE(read_file(dir / "charmm.summary.tsv").find("\tok\t1\t0\t"), std::string::npos);
+
+    const auto standard_rows = rows_by_chain(read_file(dir / "standard.tsv"));
+    const auto charmm_rows = rows_by_chain(read_file(dir / "charmm.tsv"));
+    ASSERT_EQ(charmm_rows.size(), 1u);
+    ASSERT_EQ(charmm_rows.count({"1", "IL2"}), 1u);
+    const std::vector<std::string>& rows = charmm_rows.at({"1", "IL2"});
+    EXPECT_EQ(rows, standard_rows.at({"1", "A"}));
+    // 126 residues in two pieces (4-78 and 83-133): all but two at each end of each piece
+    // have both blocks.
+    ASSERT_EQ(rows.size(), 126u);
+    // a row's words: seq_index residue aa rmsd_pb rmsd rmsda_pb rmsda
+    const auto word = [](const std::string& row, int k) {
+        std::istringstream in(row);
+        std::string w;
+        for (int i = 0; i <= k; ++i) {
+            in >> w;
+        }
+        return w;
+    };
+    int with_blocks = 0;
+    for (const std::string& row : rows) {
+        with_blocks += word(row, 3) != "Z" && word(row, 5) != "Z" ? 1 : 0;
+    }
+    EXPECT_EQ(with_blocks, 126 - 8);
+
+    // Each annotation row on the residue of its number: the written CA is the standard's CA.
+    std::vector<std::string> standard_lines;
+    for (const std::string& line : lines_of(standard)) {
+        if (line.rfind("ATOM  ", 0) == 0) {
+            standard_lines.push_back(line);
+        }
+    }
+    const auto CA_of = CA_positions(standard_lines);
+    const gemmi::cif::Document document =
+        parse_cif_document(read_file(dir / "ann" / "charmm.cif"), "charmm.cif");
+    gemmi::cif::Block& block = const_cast<gemmi::cif::Block&>(document.blocks.at(0));
+    std::map<std::string, gemmi::Position> CAs_written;
+    for (const auto atom : block.find("_atom_site.", {"auth_seq_id", "label_atom_id", "Cartn_x",
+                                                      "Cartn_y", "Cartn_z", "type_symbol"})) {
+        const std::string name = gemmi::cif::as_string(atom[1]);
+        if (name == "CA") {
+            EXPECT_EQ(atom[5], "C");
+            CAs_written[atom[0]] =
+                gemmi::Position(std::stod(atom[2]), std::stod(atom[3]), std::stod(atom[4]));
+        }
+        EXPECT_NE(atom[5], "Hg") << name;  // HG of serine is hydrogen, not mercury
+    }
+    gemmi::cif::Table loop = block.find("_mirvox_block.", {"auth_seq_id", "rmsd_block"});
+    ASSERT_EQ(loop.length(), rows.size());
+    for (std::size_t r = 0; r < loop.length(); ++r) {
+        const auto row = loop[static_cast<int>(r)];
+        SCOPED_TRACE("loop row " + std::to_string(r + 1));
+        ASSERT_EQ(CAs_written.count(row[0]), 1u);
+        EXPECT_LT(CAs_written.at(row[0]).dist(CA_of.at(row[0])), 1e-3);
+        if (word(rows[r], 3) != "Z") {
+            EXPECT_EQ(gemmi::cif::as_string(row[1]), word(rows[r], 3));
+        }
+    }
+
+    // MIRVOX on the chain with SEQRES records: the same report, log and standard output.
+    std::string seqres;
+    for (const std::string& line : lines_of(standard)) {
+        if (line.rfind("SEQRES", 0) == 0) {
+            seqres += line + "\n";
+        }
+    }
+    std::string charmm_atoms;
+    for (const std::string& line : lines_of(charmm)) {
+        if (line.rfind("REMARK", 0) != 0) {
+            charmm_atoms += line + "\n";
+        }
+    }
+    const struct {
+        const char* folder;
+        std::string text;
+    } layouts[] = {{"mirvox_standard", standard}, {"mirvox_charmm", seqres + charmm_atoms}};
+    std::vector<std::string> outputs;
+    for (const auto& layout : layouts) {
+        const fs::path folder = dir / layout.folder;
+        fs::create_directories(folder);
+        write_file(folder / "il2.pdb", layout.text);
+        const Run_result run = run_program(MIRVOX_EXE, {"il2.pdb", "A"}, folder);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string report = read_file(folder / "il2.RMSD_assignment");
+        EXPECT_EQ(report.find("can't find"), std::string::npos) << report;
+        outputs.push_back(run.out + report);
+    }
+    EXPECT_EQ(outputs[1], outputs[0]);
 }
 
 }  // namespace
