@@ -478,8 +478,8 @@ void write_dynamics_svg(std::ostream& out, const Dynamics_picture& picture) {
         << plain(base + 40) << "\" font-size=\"12\" text-anchor=\"middle\">residue</text>\n";
 
     // Changes: a triangle pointing down at the residue, its tip at the frame's place on the
-    // window axis (clamped to the windows' span). At least 12 px wide and 10 px tall, so a
-    // change stands out at a glance even where a residue's column is 1 px wide.
+    // window axis (clamped to the windows' span). 12 px wide and 10 px tall whatever the
+    // columns' width, so a change stands out at a glance even where a column is 1 px wide.
     if (windows > 0 && !picture.changes.empty()) {
         const long long first = picture.window_first.front();
         const long long last = picture.window_last.back();
@@ -489,14 +489,13 @@ void write_dynamics_svg(std::ostream& out, const Dynamics_picture& picture) {
             const double x = dynamics_left + (k + 0.5) * cell_w;
             const double place = static_cast<double>(change.frame - first) / span;
             const double y = dynamics_top + std::min(std::max(place, 0.0), 1.0) * windows * cell_h;
-            const double s = std::max(change_mark_half_width, std::min(8.0, cell_w / 2));
-            const double h = s * change_mark_height / change_mark_half_width;
             const std::string title = picture.labels[k] + ' ' + picture.letters[k] + ": frame " +
                                       std::to_string(change.frame) + ", " +
                                       block_name(change.before) + " to " +
                                       block_name(change.after) + ", q " + q_text(change.q);
-            svg << "<path d=\"M" << plain(x) << ' ' << plain(y) << " l" << plain(-s) << ' '
-                << plain(-h) << " h" << plain(2 * s) << "z\" fill=\"" << change_colour
+            svg << "<path d=\"M" << plain(x) << ' ' << plain(y) << " l"
+                << plain(-change_mark_half_width) << ' ' << plain(-change_mark_height) << " h"
+                << plain(2 * change_mark_half_width) << "z\" fill=\"" << change_colour
                 << "\" stroke=\"#ffffff\" stroke-width=\"1\"><title>" << xml_text(title)
                 << "</title></path>\n";
         }

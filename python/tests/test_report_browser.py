@@ -434,6 +434,11 @@ def test_trajectory_page_draws_the_blocks_over_time(browser, tmp_path):
         assert cells == len(entry["neq"]) * residues
         marks = browser.find_elements("css selector", f"{selector} .mv-change")
         assert len(marks) == len(entry["changes"]) > 0
+        # each mark big enough to see at a glance, and inside its picture
+        boxes = browser.execute_script(
+            f"return Array.from(document.querySelectorAll('{selector} .mv-change'),"
+            " m => {const b = m.getBBox(); return [b.x, b.y, b.width, b.height];})")
+        assert all(w >= 12 and h >= 10 and y >= 0 for _, y, w, h in boxes)
     heatmap = browser.find_element("id", "mv-dynamics")
     assert painted_share(picture(heatmap.screenshot_as_png)) > 0.2
     heatmap.screenshot(str(ARTEFACTS / "report-dynamics-heatmap.png"))

@@ -68,7 +68,7 @@ def test_charmm_file_with_hydrogens_reads_as_the_standard_one():
     assert got.rmsda_blocks.count("Z") == 8 and got.rmsd_blocks.count("Z") == 8
 
 
-@pytest.mark.parametrize("residues", [1, 4])
+@pytest.mark.parametrize("residues", [2, 4])
 def test_assignment_without_any_block_warns(residues, tmp_path):
     """Too few residues for a window of five: the blocks are all Z, with a warning saying
     why, for a bare backbone and for a chain."""

@@ -292,6 +292,10 @@ def test_command_writes_every_output(noisy_frames, tmp_path):
             for kind in ("map", "logo"):
                 picture = (tmp_path / f"run.{chain}.{method}.{kind}.svg").read_text()
                 assert picture.startswith("<svg") or picture.startswith("<?xml")
+                # a trajectory's pictures count frames, not models
+                assert f"chain {chain}, {method}, 3 frame(s)</title>" in picture
+                assert "model" not in picture.lower()
+            assert ">Frame</text>" in (tmp_path / f"run.{chain}.{method}.map.svg").read_text()
     arrays = np.load(prefix.with_suffix(".npz"))
     assert arrays["rmsd_index"].shape == (3, 198) and arrays["rmsda"].dtype == np.float32
     np.testing.assert_array_equal(arrays["frames"], [2, 5, 8])

@@ -5,6 +5,7 @@
 // the residue it was assigned from (read back with gemmi).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <gemmi/mmcif.hpp>
@@ -348,34 +349,37 @@ TEST(SimulationFiles, CharmmFileWithHydrogensReadsAsTheStandardOne) {
         }
     }
 
-    // MIRVOX on the chain with SEQRES records: the same report, log and standard output.
-    std::string seqres;
-    for (const std::string& line : lines_of(standard)) {
-        if (line.rfind("SEQRES", 0) == 0) {
-            seqres += line + "\n";
-        }
-    }
-    std::string charmm_atoms;
-    for (const std::string& line : lines_of(charmm)) {
-        if (line.rfind("REMARK", 0) != 0) {
-            charmm_atoms += line + "\n";
-        }
-    }
+    // MIRVOX on the chain with a HEADER and SEQRES records before either file's records: the
+    // same standard output, reports, binary chain and log.
+    const std::string header = lines_of(standard).at(0) + "\n";
+    const std::string seqres = read_file(data / "il2_seqres.pdb");
     const struct {
         const char* folder;
         std::string text;
-    } layouts[] = {{"mirvox_standard", standard}, {"mirvox_charmm", seqres + charmm_atoms}};
-    std::vector<std::string> outputs;
+    } layouts[] = {{"mirvox_standard", header + seqres + standard.substr(header.size())},
+                   {"mirvox_charmm", header + seqres + charmm}};
+    std::vector<std::map<std::string, std::string>> outputs;
     for (const auto& layout : layouts) {
         const fs::path folder = dir / layout.folder;
         fs::create_directories(folder);
         write_file(folder / "il2.pdb", layout.text);
         const Run_result run = run_program(MIRVOX_EXE, {"il2.pdb", "A"}, folder);
         ASSERT_EQ(run.status, 0) << run.err;
-        const std::string report = read_file(folder / "il2.RMSD_assignment");
-        EXPECT_EQ(report.find("can't find"), std::string::npos) << report;
-        outputs.push_back(run.out + report);
+        std::map<std::string, std::string> files{{"stdout", run.out}};
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.path().filename() != "il2.pdb") {
+                files[entry.path().filename().string()] = read_file(entry.path());
+            }
+        }
+        // 133 residues in SEQRES, 126 with coordinates: all but two at each end of the two
+        // pieces have blocks
+        const std::vector<std::string> lines = lines_of(files["IL2CA.RMSD_short.txt"]);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(std::count(lines[1].begin(), lines[1].end(), '*'), 133 - 118);
+        EXPECT_EQ(std::count(lines[2].begin(), lines[2].end(), '*'), 133 - 118);
+        outputs.push_back(files);
     }
+    ASSERT_EQ(outputs[0].count("IL2CA.RMSD_short.txt"), 1u);
     EXPECT_EQ(outputs[1], outputs[0]);
 }
 

@@ -48,9 +48,11 @@ function dynamicsHeatmap(chain, entry, k) {
     var figure = make("figure", "mv-heatmap");
     var windows = entry.neq.length;
     var left = 64;
+    // room above the first window for the marks of changes there: 12 px wide, 10 px tall
+    var markTop = 10;
     var rowHeight = Math.max(3, Math.min(14, Math.floor(360 / Math.max(windows, 1))));
     var width = left + chain.residues.length * CELL_WIDTH;
-    var height = windows * rowHeight + 4;
+    var height = markTop + windows * rowHeight + 4;
     var top = 2;
     entry.neq.forEach(function (row) {
         top = Math.max(top, Math.ceil(maximum(row, 1)));
@@ -63,7 +65,7 @@ function dynamicsHeatmap(chain, entry, k) {
     entry.neq.forEach(function (row, w) {
         if (w % Math.max(1, Math.ceil(14 / rowHeight)) === 0) {
             var label = svgElement("text", {
-                x: left - 4, y: w * rowHeight + rowHeight / 2 + 4,
+                x: left - 4, y: markTop + w * rowHeight + rowHeight / 2 + 4,
                 "text-anchor": "end", "font-size": 10
             });
             label.textContent = String(entry.first[w]);
@@ -71,7 +73,7 @@ function dynamicsHeatmap(chain, entry, k) {
         }
         row.forEach(function (value, i) {
             var cell = svgElement("rect", {
-                x: left + i * CELL_WIDTH, y: w * rowHeight, width: CELL_WIDTH,
+                x: left + i * CELL_WIDTH, y: markTop + w * rowHeight, width: CELL_WIDTH,
                 height: rowHeight, fill: neqColour(value, top)
             });
             cell.dataset.i = String(i);
@@ -82,10 +84,11 @@ function dynamicsHeatmap(chain, entry, k) {
     var span = entry.last.length > 0 ? entry.last[entry.last.length - 1] - first + 1 : 1;
     entry.changes.forEach(function (change, c) {
         var x = left + (change[0] + 0.5) * CELL_WIDTH;
-        var y = Math.min(Math.max((change[1] - first) / span, 0), 1) * windows * rowHeight;
+        var y = markTop +
+            Math.min(Math.max((change[1] - first) / span, 0), 1) * windows * rowHeight;
         var mark = svgElement("path", {
-            d: "M" + x + " " + y + " l-5 -5 h10z", fill: "#000000", stroke: "#ffffff",
-            "stroke-width": 0.8, "class": "mv-change"
+            d: "M" + x + " " + y + " l-6 -10 h12z", fill: "#000000", stroke: "#ffffff",
+            "stroke-width": 1, "class": "mv-change"
         });
         mark.dataset.i = String(change[0]);
         mark.dataset.change = String(c);

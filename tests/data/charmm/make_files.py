@@ -5,7 +5,7 @@
 
 SOURCE is a protein with CHARMM-named hydrogens in the PDB's usual columns (the
 interleukin-2 model used here: 126 residues in one blank chain, numbered 4-78 and 83-133).
-Two files come out, holding the same atoms with the same coordinate text:
+Three files come out; the first two hold the same atoms with the same coordinate text:
 
 - ``il2_charmm.pdb``: as CHARMM writes a PDB file. Atom names are written from column 13
   (``N   ``, ``HN  ``, ``CA  ``, ``HD11``), the chain column is blank, the segment ``IL2`` is
@@ -13,7 +13,9 @@ Two files come out, holding the same atoms with the same coordinate text:
   C-terminus OT1/OT2 instead of O, CHARMM's names of residues and atoms are used (HSD with
   HD1 and HSE, HB1/HB2, HA1/HA2 on glycine, CD of isoleucine, HD11 rather than 1HD1).
 - ``il2_standard.pdb``: the same records in the format's columns (a name of up to three
-  characters from column 14), chain A, elements in 77-78, and SEQRES records of the chain.
+  characters from column 14), chain A, elements in 77-78, after a HEADER record.
+- ``il2_seqres.pdb``: the SEQRES records of the whole mature protein, chain A (133 residues:
+  1-3 and 79-82 have no coordinates), for the tests to add to either file.
 
 The added atoms (HT2, HT3, OT2, HD1 of the first histidine) are placed by ideal geometry.
 """
@@ -50,6 +52,10 @@ def charmm_name(name: str, residue: str) -> str:
     if residue == "ILE" and name.startswith("HD1") and len(name) == 4:
         return "HD" + name[3]
     return name
+
+
+# The residues of the mature protein that the model leaves out.
+UNOBSERVED = {1: "ALA", 2: "PRO", 3: "THR", 79: "HIS", 80: "LEU", 81: "ARG", 82: "PRO"}
 
 
 def main(source: Path, out: Path) -> None:
@@ -97,11 +103,13 @@ def main(source: Path, out: Path) -> None:
     charmm = ["REMARK FILENAME=\"il2_charmm.pdb\"",
               "REMARK  INTERLEUKIN-2 WITH CHARMM HYDROGENS, ONE SEGMENT",
               "REMARK   DATE:    12/17/26     21:00:00      CREATED BY USER: mirvox"]
-    standard = []
-    residues = [next(a[1] for a in atoms if a[2] == k) for k in numbers]
+    standard = ["HEADER    CYTOKINE                                17-DEC-26   IL2C".ljust(80)]
+    seqres = []
+    residues = [UNOBSERVED.get(k) or next(a[1] for a in atoms if a[2] == k)
+                for k in range(1, last + 1)]
     for row in range(0, len(residues), 13):
         names = " ".join(residues[row:row + 13])
-        standard.append(f"SEQRES {row // 13 + 1:3d} A {len(residues):4d}  {names}".ljust(80))
+        seqres.append(f"SEQRES {row // 13 + 1:3d} A {len(residues):4d}  {names}".ljust(80))
     for serial, (name, residue, number, xyz) in enumerate(atoms, 1):
         coordinates = "".join(f"{x:8.3f}" for x in xyz)
         charmm.append(f"ATOM  {serial:5d} {name:<4s} {residue} {number:5d}    {coordinates}"
@@ -113,6 +121,7 @@ def main(source: Path, out: Path) -> None:
     standard += [f"TER   {len(atoms) + 1:5d}      {atoms[-1][1]} A{last:4d}".ljust(80), "END".ljust(80)]
     (out / "il2_charmm.pdb").write_text("\n".join(charmm) + "\n")
     (out / "il2_standard.pdb").write_text("\n".join(standard) + "\n")
+    (out / "il2_seqres.pdb").write_text("\n".join(seqres) + "\n")
 
 
 if __name__ == "__main__":
