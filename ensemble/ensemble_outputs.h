@@ -43,8 +43,7 @@ void append_chain_pictures(const std::string& file, const std::string& name,
 // The title of both pictures of a chain and method over models models ("frame" as unit for
 // the frames of a trajectory: "98 frame(s)").
 std::string picture_title(const std::string& file, const std::string& chain,
-                          const std::string& method, int models,
-                          const std::string& unit = "model");
+                          const std::string& method, int models, const std::string& unit = "model");
 
 // For each chain of the file's counts (count_chains), appends the count rows to counts (when
 // counts is not null) and the pictures to pictures (when pictures is not null).

@@ -515,8 +515,8 @@ void write_dynamics_svg(std::ostream& out, const Dynamics_picture& picture) {
     }
     svg << "<text x=\"" << plain(x0) << "\" y=\"" << dynamics_top - 6
         << "\" font-size=\"11\">Neq</text>\n"
-        << "<path d=\"M" << plain(x0 + 7) << ' ' << dynamics_top + scale_steps * 8 + 24
-        << " l" << plain(-change_mark_half_width) << ' ' << plain(-change_mark_height) << " h"
+        << "<path d=\"M" << plain(x0 + 7) << ' ' << dynamics_top + scale_steps * 8 + 24 << " l"
+        << plain(-change_mark_half_width) << ' ' << plain(-change_mark_height) << " h"
         << plain(2 * change_mark_half_width) << "z\" fill=\"" << change_colour << "\"/>\n"
         << "<text x=\"" << plain(x0 + 18) << "\" y=\"" << dynamics_top + scale_steps * 8 + 21
         << "\" font-size=\"10\">change</text>\n"

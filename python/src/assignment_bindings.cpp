@@ -250,8 +250,7 @@ void add_assignment_bindings(py::module_& m) {
           "assign_image(image: bytes) -> tuple\n\n"
           "Assigns a chain from its binary image (as read_file gives it). Returns\n"
           "(rmsd_blocks, rmsda_blocks, rmsd_index, rmsda_index, rmsd, rmsda, no_block_reason).");
-    m.def("no_block_reason",
-          py::overload_cast<std::size_t, std::size_t, bool>(&no_block_reason),
+    m.def("no_block_reason", py::overload_cast<std::size_t, std::size_t, bool>(&no_block_reason),
           py::arg("residues"), py::arg("complete_residues"), py::arg("any_block"),
           "Why a chain has no block at all; empty when some residue has one.");
     m.def("assign_backbone", &assign_backbone, py::arg("backbone"),

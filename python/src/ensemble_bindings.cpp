@@ -157,9 +157,8 @@ py::tuple ensemble_text(const std::string& file, const std::string& chain,
         write_counts_rows(rows_out, table_field(file), table_field(chain), method, counts);
         rows = rows_out.str();
         if (pictures) {
-            const std::string title =
-                picture_title(file, chain, method, counts.get_number_of_models(),
-                              frames ? "frame" : "model");
+            const std::string title = picture_title(
+                file, chain, method, counts.get_number_of_models(), frames ? "frame" : "model");
             std::ostringstream map_out;
             write_block_map_svg(map_out, counts, title, frames ? "Frame" : "Model");
             map = map_out.str();
