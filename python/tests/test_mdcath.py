@@ -157,12 +157,27 @@ def test_command_writes_what_it_writes_for_pdb_and_dcd(dataset, tmp_path):
                                                   read_tsv(tmp_path / "dcd.counts.tsv")]
 
 
-def test_a_file_of_one_temperature_and_replica_needs_no_options(dataset, tmp_path):
+def test_a_file_of_one_temperature_and_replica_needs_no_options(dataset, tmp_path, capsys):
     folder, frames = dataset
     run = traj("-s", folder / "single.h5", "-o", tmp_path / "one", "-q", "--method", "rmsd")
     assert run.returncode == 0, run.stderr
     assert run.stdout.startswith("3 frames, ")
     assert len(open_mdcath(folder / "single.h5").trajectory) == 3
+    # The name's ending in any case; one option given, the other left to the file.
+    shutil.copyfile(folder / "single.h5", tmp_path / "Single.HDF5")
+    args = ["-s", tmp_path / "Single.HDF5", "-o", tmp_path / "two", "-q", "--replica", "0"]
+    assert traj_main([str(a) for a in args]) == 0, capsys.readouterr().err
+    assert (tmp_path / "two.fasta").read_text().count(">") == 3 * 2
+
+
+def test_without_h5py_the_message_says_so(dataset, tmp_path, capsys, monkeypatch):
+    monkeypatch.setitem(sys.modules, "h5py", None)
+    with pytest.raises(ModuleNotFoundError, match="^reading mdCATH files needs h5py"):
+        mdcath_entries(h5_file(dataset))
+    args = ["-s", h5_file(dataset), "-o", tmp_path / "o", "--temperature", "320"]
+    assert traj_main([str(a) for a in args]) == 1
+    assert capsys.readouterr().err == ("mirvox-traj: reading mdCATH files needs h5py (Debian: "
+                                       "python3-h5py)\n")
 
 
 def damaged_copy(dataset, tmp_path, damage):
