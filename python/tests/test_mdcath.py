@@ -91,9 +91,16 @@ def h5_file(dataset):
     return dataset[0] / f"mdcath_dataset_{DOMAIN}.h5"
 
 
-def test_entries_are_every_temperature_and_replica(dataset):
+def test_entries_are_every_temperature_and_replica(dataset, tmp_path):
     assert mdcath_entries(h5_file(dataset)) == ENTRIES
     assert mdcath_entries(dataset[0] / "single.h5") == [(DOMAIN, "320", "0")]
+    # Replica numbers in numeric order, not as text.
+    def more_replicas(f):
+        for name in ("10", "2"):
+            f.copy(f"{DOMAIN}/320/1", f"{DOMAIN}/320/{name}")
+    path = damaged_copy(dataset, tmp_path, more_replicas)
+    replicas = [r for _, t, r in mdcath_entries(path) if t == "320"]
+    assert replicas == ["0", "1", "2", "10"]
 
 
 RESULT_ARRAYS = ("rmsd_index", "rmsda_index", "rmsd", "rmsda", "frames", "chains", "labels")

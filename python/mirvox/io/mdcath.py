@@ -154,7 +154,11 @@ def _child(parent: str, name: str) -> str:
 
 def _ordered(names: List[str]) -> List[str]:
     """Names in numeric order where they are numbers (temperatures, replicas), then the rest."""
-    return sorted(names, key=lambda n: (0, int(n), n) if n.isdigit() else (1, 0, n))
+    def key(name: str):
+        number = name.isascii() and name.isdigit()
+        return (0, int(name), name) if number else (1, 0, name)
+
+    return sorted(names, key=key)
 
 
 def _subgroups(file: str, group, path: str) -> List[str]:
