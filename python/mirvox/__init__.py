@@ -7,6 +7,10 @@ strings equal its FASTA records byte for byte and the distances its table's digi
 
 Files
     ``read(path, chains=None, all_models=False) -> list[Chain]``; ``assign(chain)``.
+mdCATH files
+    ``mirvox.io.open_mdcath(path, temperature, replica)``: one replica of an mdCATH HDF5 file
+    as an MDAnalysis Universe for ``mirvox.analysis.ProteinBlocks`` (``read_mdcath`` gives
+    its PDB text and frames as an array, ``mdcath_entries`` lists a file's replicas).
 Arrays
     ``assign(backbone, sequence=None)`` for one (n_residues, 3, 3) backbone (atoms N, CA, C;
     x, y, z in Å; NaN for an absent atom); ``assign_frames(coords, sequence=None, threads=0)``

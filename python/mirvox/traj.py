@@ -2,7 +2,8 @@
 """``mirvox-traj``: Protein Blocks of every frame of a molecular dynamics trajectory.
 
 A thin command over :class:`mirvox.analysis.ProteinBlocks`: it reads any topology and
-trajectory MDAnalysis reads (``--select``, ``-b``, ``-e`` and ``--step`` choose the atoms and
+trajectory MDAnalysis reads, or one temperature and replica of an mdCATH file
+(:mod:`mirvox.io.mdcath`) (``--select``, ``-b``, ``-e`` and ``--step`` choose the atoms and
 frames, ``--method`` the assignments, ``-j`` and ``--chunk`` how they are run) and writes the
 batch tool's FASTA and counts formats; with ``--svg`` the pictures, with ``--npz`` a NumPy
 file, with ``--cluster`` the clusters of frames and their medoids, with ``--report`` an HTML
@@ -27,6 +28,7 @@ from mirvox._command import write_text as _write
 from mirvox._command import one_line as _one_line
 from mirvox._text import file_name_part, time_text
 from mirvox.blockfile import frame_records
+from mirvox.io.mdcath import is_mdcath_name
 
 PROGRAM = "mirvox-traj"
 
@@ -54,6 +56,10 @@ msg_annotation = "cannot annotate frame {frame}: {reason}"
 msg_cannot_create_report = "cannot create {path}"
 msg_report_title = "mirvox-traj report"
 msg_no_frames = "no frame read"
+msg_usage_mdcath_options = ("--temperature and --replica are taken with an mdCATH file "
+                            "(.h5, .hdf5) as topology -s only")
+msg_usage_mdcath_trajectory = "-f is not taken with an mdCATH file: {top} holds its frames"
+msg_usage_mdcath_choice = "{error}; give --{level}"
 
 
 
@@ -63,12 +69,19 @@ def _parser() -> argparse.ArgumentParser:
         description="Protein Blocks of every frame of a trajectory, read by MDAnalysis.",
     )
     parser.add_argument("-s", "--topology", required=True, metavar="TOPOLOGY",
-                        help="topology (PDB, GRO, PSF, TPR, ...)")
+                        help="topology (PDB, GRO, PSF, TPR, ...), or an mdCATH file "
+                        "(.h5, .hdf5) holding the frames too")
     parser.add_argument("-f", "--trajectory", nargs="+", metavar="TRAJ",
                         help="trajectory files, read one after another (default: the "
                         "topology's own coordinates, every model of a multi-model PDB)")
     parser.add_argument("-o", "--output", required=True, metavar="PREFIX",
                         help="prefix of the output files")
+    parser.add_argument("--temperature", metavar="K",
+                        help="temperature group of the mdCATH file -s, e.g. 320 (default: "
+                        "its only one)")
+    parser.add_argument("--replica", metavar="N",
+                        help="replica group of that temperature, e.g. 0 (default: its only "
+                        "one)")
     parser.add_argument("--select", default="protein", metavar="SEL",
                         help="MDAnalysis selection (default: protein)")
     parser.add_argument("-b", dest="first", type=int, metavar="FIRST",
@@ -117,6 +130,11 @@ def _check_arguments(args: argparse.Namespace) -> None:
             raise Failure(message, 2)
     if args.first is not None and args.last is not None and args.first > args.last:
         raise Failure(msg_usage_order.format(first=args.first, last=args.last), 2)
+    if is_mdcath_name(args.topology):
+        if args.trajectory:
+            raise Failure(msg_usage_mdcath_trajectory.format(top=args.topology), 2)
+    elif args.temperature is not None or args.replica is not None:
+        raise Failure(msg_usage_mdcath_options, 2)
 
 
 
@@ -161,6 +179,26 @@ def _universe(topology: str, trajectories: Optional[List[str]]):
     except Exception as error:
         raise Failure(msg_no_file.format(path=" ".join(trajectories), reason=_one_line(error)))
     return universe
+
+
+def _mdcath_universe(path: str, temperature: Optional[str], replica: Optional[str]):
+    """One temperature and replica of an mdCATH file; a temperature or replica left out where
+    the file holds several is a usage error."""
+    from mirvox.io.mdcath import AmbiguousEntry, MdcathError, open_mdcath
+
+    _check_readable(path)
+    try:
+        return open_mdcath(path, temperature, replica)
+    except AmbiguousEntry as error:
+        if error.level == "domain":  # no option names a domain: the file is not for us
+            raise Failure(str(error))
+        raise Failure(msg_usage_mdcath_choice.format(error=error, level=error.level), 2)
+    except MdcathError as error:
+        raise Failure(str(error))
+    except ModuleNotFoundError as error:
+        raise Failure(_one_line(error))
+    except OSError as error:
+        raise Failure(msg_no_file.format(path=path, reason=error.strerror or _one_line(error)))
 
 
 def _selection(universe, selection: str):
@@ -356,7 +394,13 @@ def run(argv: Optional[Sequence[str]] = None) -> int:
 
     from mirvox.analysis import ProteinBlocks, TrajectoryDamaged, frame_files, trajectory_files
 
-    universe = _universe(args.topology, args.trajectory)
+    # An mdCATH file holds its frames: they go by the file and the replica's group.
+    own_frames = is_mdcath_name(args.topology)
+    if own_frames:
+        universe = _mdcath_universe(args.topology, args.temperature, args.replica)
+    else:
+        universe = _universe(args.topology, args.trajectory)
+    own_frames = own_frames or bool(args.trajectory)
     atoms = _selection(universe, args.select)
     writer = None
     if args.report is not None:
@@ -383,15 +427,14 @@ def run(argv: Optional[Sequence[str]] = None) -> int:
     stop = None if args.last is None else min(args.last + 1, n_total)
     verbose = not args.quiet and sys.stderr.isatty()
     damage = None
+    files = trajectory_files(universe.trajectory) if own_frames else [args.topology]
     try:
         pb.run(start=args.first, stop=stop, step=args.step, verbose=verbose)
     except TrajectoryDamaged as error:
         damage = error
     except ValueError as error:
-        raise Failure(msg_bad_frame.format(file=",".join(args.trajectory or [args.topology]),
-                                           reason=_one_line(error)))
-    files = trajectory_files(universe.trajectory) if args.trajectory else [args.topology]
-    per_frame = frame_files(universe.trajectory, pb.results.frames) if args.trajectory else [
+        raise Failure(msg_bad_frame.format(file=",".join(files), reason=_one_line(error)))
+    per_frame = frame_files(universe.trajectory, pb.results.frames) if own_frames else [
         args.topology] * len(pb.results.frames)
     label = ",".join(files)
     pictures = {} if writer is not None else None

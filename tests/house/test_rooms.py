@@ -155,9 +155,17 @@ def test_every_room_target_links_only_rooms_below_it():
     assert wrong_links(texts) == []
 
 
-def test_no_library_module_imports_a_command():
+def package_modules() -> Dict[str, str]:
+    """The package's modules by dotted name under mirvox ("io.mdcath"), its subpackages'
+    included; the package's own __init__ stays "__init__"."""
     package = ROOT / "python" / "mirvox"
-    modules = {path.stem: path.read_text(encoding="utf-8") for path in package.glob("*.py")}
+    return {".".join(path.relative_to(package).with_suffix("").parts):
+            path.read_text(encoding="utf-8") for path in package.rglob("*.py")}
+
+
+def test_no_library_module_imports_a_command():
+    modules = package_modules()
+    assert "io.mdcath" in modules
     assert PY_COMMANDS <= set(modules)
     assert wrong_imports(modules) == []
 
@@ -189,6 +197,7 @@ def test_the_check_sees_a_wrong_link():
     ("_text", "import mirvox.blockfile\n", [("_text", "blockfile")]),
     ("_text", "from mirvox import _core\n", []),
     ("traj", "from mirvox.dynamics_outputs import write_files\nimport mirvox.compare\n", []),
+    ("io.mdcath", "from mirvox.traj import main\n", [("io.mdcath", "traj")]),
 ])
 def test_the_check_sees_a_wrong_import(module, text, wrong):
     assert wrong_imports({module: text}) == wrong
