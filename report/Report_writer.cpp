@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 
@@ -19,7 +20,15 @@ constexpr char assets_dir[] = "assets";
 constexpr char status_ok[] = "ok";
 
 std::string utc_date() {
-    const std::time_t now = std::time(nullptr);
+    std::time_t now = std::time(nullptr);
+    const char* fixed = std::getenv("SOURCE_DATE_EPOCH");
+    if (fixed != nullptr && *fixed != '\0') {
+        char* end = nullptr;
+        const long long seconds = std::strtoll(fixed, &end, 10);
+        if (*end == '\0' && seconds >= 0) {
+            now = static_cast<std::time_t>(seconds);
+        }
+    }
     std::tm parts{};
     gmtime_r(&now, &parts);
     char text[64];
@@ -131,6 +140,14 @@ void Report_writer::add_row(const std::string& file, const std::string& chain, i
     rows_ += rows_.empty() ? "\n" : ",\n";
     rows_ += row_json(file, chain, models, 0, status, message,
                       "\"m\":null,\"d\":null,\"other\":null", std::string());
+}
+
+void Report_writer::add_linked_row(const std::string& file, const std::string& chain, int models,
+                                   long length, const std::string& status,
+                                   const std::string& message, const std::string& page) {
+    rows_ += rows_.empty() ? "\n" : ",\n";
+    rows_ += row_json(file, chain, models, length, status, message,
+                      "\"m\":null,\"d\":null,\"other\":null", page);
 }
 
 bool Report_writer::finish(const Report_counts& counts) {

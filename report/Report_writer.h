@@ -39,7 +39,15 @@ class Report_writer {
     // Adds an index row without a page: a file that failed or has no chain, or a skipped chain.
     void add_row(const std::string& file, const std::string& chain, int models,
                  const std::string& status, const std::string& message);
-    // Writes index.html (the date is taken now); returns get_failed().empty().
+    // Adds an index row linking a page of the folder written before, by this writer or by
+    // another one (a run that writes its pages in parts and its index at the end); length is
+    // the chain's residues (0: none shown).
+    void add_linked_row(const std::string& file, const std::string& chain, int models, long length,
+                        const std::string& status, const std::string& message,
+                        const std::string& page);
+    // Writes index.html (the date is taken now, or from SOURCE_DATE_EPOCH when it is set to
+    // seconds since 1970, for reports that must come out the same byte for byte); returns
+    // get_failed().empty().
     bool finish(const Report_counts& counts);
     // The first path not written, or empty.
     const std::string& get_failed() const { return failed_; }

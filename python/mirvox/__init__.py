@@ -27,6 +27,11 @@ Time
     transitions between blocks, dwell times, Neq over windows and the frames where the block
     distribution changes (``mirvox.dynamics`` is also the module of ``mirvox-dynamics``;
     calling it calls the function; loaded on first use, with SciPy).
+Datasets
+    ``dataset(manifest_or_folder, outdir, reference=None, threads=0)``: every trajectory of
+    an MD dataset (a manifest TSV, or a folder of mdCATH files), each system's conditions
+    compared with the reference, one summary table and one report index (``mirvox.dataset``
+    is also the subpackage of the command ``mirvox-dataset``; calling it calls the function).
 
 Notes for code building on the package (trajectories, clustering)
 -----------------------------------------------------------------
@@ -78,7 +83,7 @@ def __getattr__(name: str):
     # The comparison and dynamics modules are loaded on first use: importing them here would
     # load them before ``python3 -m mirvox.compare`` (or ``mirvox.dynamics``) runs them as the
     # main module.
-    if name in ("compare", "dynamics"):
+    if name in ("compare", "dataset", "dynamics"):
         import importlib
 
         return importlib.import_module(f"mirvox.{name}")
@@ -96,6 +101,7 @@ __all__ = [
     "block_counts",
     "block_dissimilarity",
     "compare",
+    "dataset",
     "dynamics",
     "neq",
     "read",

@@ -233,6 +233,12 @@ void add_report_bindings(py::module_& m) {
         .def("add_row", &Report_writer::add_row, py::arg("file"), py::arg("chain"),
              py::arg("models"), py::arg("status"), py::arg("message"),
              "add_row(file, chain, models, status, message)\n\nAn index row without a page.")
+        .def("add_linked_row", &Report_writer::add_linked_row, py::arg("file"), py::arg("chain"),
+             py::arg("models"), py::arg("length"), py::arg("status"), py::arg("message"),
+             py::arg("page"),
+             "add_linked_row(file, chain, models, length, status, message, page)\n\n"
+             "An index row linking page, a file of the folder written before (by this writer or\n"
+             "another one of the same folder).")
         .def(
             "finish",
             [](Report_writer& writer, long files, long ok, long no_chain, long failed, long chains,

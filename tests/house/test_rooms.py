@@ -46,7 +46,7 @@ TARGETS = {
 }
 # The Python package's floors (module names under mirvox/; the rest are library modules).
 PY_BASE = {"_text", "_command"}
-PY_COMMANDS = {"traj", "compare", "dynamics"}
+PY_COMMANDS = {"traj", "compare", "dynamics", "dataset.command", "dataset.__main__"}
 PY_EXTENSION = "_core"
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
@@ -98,23 +98,27 @@ def wrong_links(cmake_texts: Dict[str, str]) -> List[Tuple[str, str]]:
 
 
 def imported_modules(text: str) -> Set[str]:
-    """The modules of the package a Python text imports (anywhere in it), by name under
-    mirvox: "compare" for ``from mirvox.compare import x`` or ``from mirvox import compare``."""
+    """The modules of the package a Python text imports (anywhere in it), by dotted name under
+    mirvox: "compare" for ``from mirvox.compare import x`` or ``from mirvox import compare``,
+    "dataset.command" for ``from mirvox.dataset.command import main`` or ``from
+    mirvox.dataset import command`` (with every name imported from a module: it may be a
+    submodule)."""
     found = set()
     for node in ast.walk(ast.parse(text)):
         if isinstance(node, ast.ImportFrom) and node.module and node.level == 0:
             parts = node.module.split(".")
             if parts[0] != "mirvox":
                 continue
-            if len(parts) > 1:
-                found.add(parts[1])
-            else:
-                found.update(alias.name for alias in node.names)
+            base = ".".join(parts[1:])
+            if base:
+                found.add(base)
+            found.update(f"{base}.{alias.name}" if base else alias.name
+                         for alias in node.names)
         elif isinstance(node, ast.Import):
             for alias in node.names:
                 parts = alias.name.split(".")
                 if parts[0] == "mirvox" and len(parts) > 1:
-                    found.add(parts[1])
+                    found.add(".".join(parts[1:]))
     return found
 
 
@@ -198,6 +202,10 @@ def test_the_check_sees_a_wrong_link():
     ("_text", "from mirvox import _core\n", []),
     ("traj", "from mirvox.dynamics_outputs import write_files\nimport mirvox.compare\n", []),
     ("io.mdcath", "from mirvox.traj import main\n", [("io.mdcath", "traj")]),
+    ("dataset.steps", "from mirvox.dataset import command\n",
+     [("dataset.steps", "dataset.command")]),
+    ("dataset.steps", "from mirvox.dataset.manifest import read_dataset\n", []),
+    ("dataset.__main__", "from mirvox.dataset.command import main\n", []),
 ])
 def test_the_check_sees_a_wrong_import(module, text, wrong):
     assert wrong_imports({module: text}) == wrong
