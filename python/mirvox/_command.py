@@ -6,7 +6,7 @@ from __future__ import annotations
 
 import argparse
 import sys
-from typing import Callable, Optional, Sequence
+from typing import Callable, Dict, Optional, Sequence
 
 msg_interrupted = "interrupted"
 msg_failed = "failed: {reason}"
@@ -41,6 +41,24 @@ def write_text(path: str, text: str) -> None:
             handle.write(text)
     except OSError as error:
         raise Failure(msg_cannot_write.format(path=path, reason=error.strerror or str(error)))
+
+
+def npz_bytes(arrays: Dict[str, object]) -> bytes:
+    """A compressed NumPy file (as ``numpy.savez_compressed`` writes) whose bytes depend on the
+    arrays only: every member is dated 1980-01-01, so a run repeated gives the same file."""
+    import io
+    import zipfile
+
+    import numpy as np
+
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", compression=zipfile.ZIP_DEFLATED, allowZip64=True) as zf:
+        for name, value in arrays.items():
+            info = zipfile.ZipInfo(name + ".npy", date_time=(1980, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            with zf.open(info, "w", force_zip64=True) as member:
+                np.lib.format.write_array(member, np.asanyarray(value), allow_pickle=False)
+    return buffer.getvalue()
 
 
 def table_field(text: str) -> str:

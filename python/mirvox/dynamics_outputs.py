@@ -11,7 +11,7 @@ from typing import Dict, List, Optional, Sequence
 
 import numpy as np
 
-from mirvox._command import Failure, msg_cannot_write, table_field
+from mirvox._command import Failure, msg_cannot_write, npz_bytes, table_field
 from mirvox._command import one_line as _one_line
 from mirvox._text import file_name_part, fixed_or_na, probability_text, time_text
 from mirvox.dynamics_stats import LETTERS, Dynamics, _CHANGE_FIELDS, dynamics
@@ -112,11 +112,7 @@ def npz_arrays(items: Sequence[ChainDynamics]) -> Dict[str, np.ndarray]:
 
 
 def _npz_bytes(arrays: Dict[str, np.ndarray]) -> bytes:
-    import io
-
-    buffer = io.BytesIO()
-    np.savez_compressed(buffer, **arrays)
-    return buffer.getvalue()
+    return npz_bytes(arrays)
 
 
 def picture_files(prefix: str, items: Sequence[ChainDynamics]) -> Dict[str, str]:

@@ -9,7 +9,7 @@ from __future__ import annotations
 
 from typing import List, Optional, Sequence
 
-from mirvox._command import Failure, msg_cannot_write
+from mirvox._command import Failure, msg_cannot_write, npz_bytes
 from mirvox._command import one_line as _one_line
 from mirvox._command import write_text as _write
 from mirvox._text import file_name_part
@@ -163,7 +163,7 @@ def write_npz(pb, path: str) -> None:
             arrays[m] = results[m]
     try:
         with open(path, "wb") as handle:
-            np.savez_compressed(handle, **arrays)
+            handle.write(npz_bytes(arrays))
     except OSError as error:
         raise Failure(msg_cannot_write.format(path=path, reason=error.strerror or str(error)))
 

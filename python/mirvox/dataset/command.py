@@ -26,7 +26,9 @@ STEPS = ("all", "trajectories", "systems", "summary", "check")
 
 msg_usage_threads = "-j must be 0 (every core) or more"
 msg_usage_shards = "--shards must be at least 1"
-msg_usage_shard = "--shard must lie between 1 and --shards ({shards}), not {shard}"
+msg_usage_per_shard = "--systems-per-shard must be at least 1"
+msg_usage_both = "--shards and --systems-per-shard exclude each other"
+msg_usage_shard = "--shard must lie between 1 and the shards ({shards}), not {shard}"
 msg_usage_shard_step = "--shard is taken with --step trajectories or systems only"
 msg_failed = "{label}: {message}"
 msg_done = ("{n} trajectories, {failed} failed; {systems} systems; summary {summary}, "
@@ -56,6 +58,9 @@ def _parser() -> Parser:
                         "trajectory failed (default: all)")
     parser.add_argument("--shards", type=int, default=1, metavar="N",
                         help="systems cut into N shards of consecutive systems (workflows)")
+    parser.add_argument("--systems-per-shard", type=int, metavar="S",
+                        help="instead of --shards: as many shards as give S systems each (the "
+                        "last takes the rest)")
     parser.add_argument("--shard", type=int, default=0, metavar="K",
                         help="with --step trajectories or systems: shard K (1 to N) only")
     parser.add_argument("--list-shards", action="store_true",
@@ -69,7 +74,12 @@ def _check(args) -> None:
         raise Failure(msg_usage_threads, 2)
     if args.shards < 1:
         raise Failure(msg_usage_shards, 2)
-    if args.shard and not 1 <= args.shard <= args.shards:
+    if args.systems_per_shard is not None:
+        if args.systems_per_shard < 1:
+            raise Failure(msg_usage_per_shard, 2)
+        if args.shards != 1:
+            raise Failure(msg_usage_both, 2)
+    if args.shard < 0 or (args.systems_per_shard is None and args.shard > args.shards):
         raise Failure(msg_usage_shard.format(shards=args.shards, shard=args.shard), 2)
     if args.shard and args.step not in ("trajectories", "systems"):
         raise Failure(msg_usage_shard_step, 2)
@@ -102,6 +112,10 @@ def run(argv: Optional[Sequence[str]] = None) -> int:
         reference = data.reference(args.reference)
     except DatasetError as error:
         raise Failure(str(error))
+    if args.systems_per_shard is not None:
+        args.shards = -(-len(data.systems) // args.systems_per_shard)
+        if args.shard > args.shards:
+            raise Failure(msg_usage_shard.format(shards=args.shards, shard=args.shard), 2)
     out = args.output
     shards = range(1, args.shards + 1) if not args.shard else [args.shard]
     systems = [s for k in shards for s in shard_systems(data, k - 1, args.shards)]
