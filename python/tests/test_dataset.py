@@ -80,7 +80,7 @@ def test_trajectory_files_are_those_of_mirvox_traj(mdcath, tmp_path, temperature
     for suffix in TRAJ_SUFFIXES:
         assert filecmp.cmp(f"{prefix}{suffix}", f"{ours}{suffix}", shallow=False), suffix
     written = sorted(p.name for p in ours.parent.iterdir() if p.name.startswith(replica + "."))
-    assert written == sorted(replica + s for s in TRAJ_SUFFIXES + (".status.tsv",))
+    assert written == sorted(replica + s for s in TRAJ_SUFFIXES + (".status.tsv", ".page.json"))
 
 
 def test_comparison_is_that_of_mirvox_compare(mdcath, tmp_path):

@@ -19,6 +19,7 @@ bytes. The statistics of the summary are over the RMSD assignment.
 
 from __future__ import annotations
 
+import json
 import math
 import os
 from dataclasses import dataclass
@@ -35,6 +36,9 @@ from mirvox.dataset.manifest import Dataset, Trajectory
 Q = 0.05  # the comparisons' and change points' threshold, as the commands' default
 SUMMARY_METHOD = "RMSD"
 STATUS_SUFFIX = ".status.tsv"
+# Per assigned trajectory, what the report's pages show of its dynamics (its blocks over time
+# and pictures, made by the same run that writes its dynamics files).
+PAGE_SUFFIX = ".page.json"
 STATUS_HEADER = "status\tframes\tresidues\tmean_neq\tchange_points\tmessage\n"
 COMPARISONS = "comparisons.tsv"
 COMPARISONS_HEADER = "condition\treference\tstatus\tchanged\tmessage\n"
@@ -140,7 +144,10 @@ def _assign(t: Trajectory, prefix: str, threads: int) -> TrajectoryStatus:
     if damage is not None:
         raise Failure(msg_damaged.format(file=damage.filename, reason=damage.reason,
                                          n=damage.frames_read))
-    write_dynamics(pb, prefix, False)
+    over_time = write_dynamics(pb, prefix, False)
+    _write(prefix + PAGE_SUFFIX, json.dumps(
+        {name: {"dynamics": page, "pictures": pictures}
+         for name, (page, pictures) in over_time.items()}, separators=(",", ":")))
     neq = np.asarray(pb.results.neq["rmsd"], dtype=np.float64)
     mean_neq = float(np.nanmean(neq)) if np.any(~np.isnan(neq)) else math.nan
     return TrajectoryStatus("ok", n, pb.n_residues, mean_neq, _change_points(prefix))
@@ -159,10 +166,11 @@ def run_trajectory(outdir: str, t: Trajectory, threads: int = 0) -> TrajectorySt
 
     prefix = prefix_of(outdir, t)
     _makedirs(os.path.dirname(prefix))
-    try:
-        os.remove(prefix + STATUS_SUFFIX)
-    except OSError:
-        pass
+    for suffix in (STATUS_SUFFIX, PAGE_SUFFIX):
+        try:
+            os.remove(prefix + suffix)
+        except OSError:
+            pass
     try:
         with warnings.catch_warnings():
             warnings.simplefilter("ignore")
@@ -199,24 +207,34 @@ def _ok_replicas(outdir: str, dataset: Dataset, system: str, condition: str
             and read_status(outdir, t).status == "ok"]
 
 
-def _compare(outdir: str, ref_paths: Sequence[str], paths: Sequence[str], out: str):
-    """The comparison of mirvox-compare -a REF... -b PATHS... -o OUT (its table)."""
-    from mirvox.blockfile import METHODS
-    from mirvox.compare_pairs import TABLE_HEADER, compare_inputs, table_rows
-    from mirvox.compare_readers import chains_by_name
+def _chains(path: str, cache: Dict[str, list]) -> list:
+    """The chains of a replica's NumPy file, read once per system step."""
+    from mirvox.compare_readers import read_npz
 
-    inputs_a = [(p, chains_by_name(p, METHODS)) for p in ref_paths]
-    inputs_b = [(p, chains_by_name(p, METHODS)) for p in paths]
+    if path not in cache:
+        cache[path] = read_npz(path)
+    return cache[path]
+
+
+def _compare(ref_paths: Sequence[str], paths: Sequence[str], out: str,
+             cache: Dict[str, list]):
+    """The comparison of mirvox-compare -a REF... -b PATHS... -o OUT (its table)."""
+    from mirvox.compare_pairs import TABLE_HEADER, compare_inputs, table_rows
+
+    inputs_a = [(p, {c.name: c for c in _chains(p, cache)}) for p in ref_paths]
+    inputs_b = [(p, {c.name: c for c in _chains(p, cache)}) for p in paths]
     items = compare_inputs(inputs_a, inputs_b, None, None, "both", Q, None)
     _write(out + ".compare.tsv", TABLE_HEADER + "".join(table_rows(i) for i in items))
     return items
 
 
-def compare_system(outdir: str, dataset: Dataset, system: str, reference: str
+def compare_system(outdir: str, dataset: Dataset, system: str, reference: str,
+                   cache: Optional[Dict[str, list]] = None
                    ) -> Tuple[List[ConditionComparison], Dict[str, list]]:
     """Every other condition of the system compared with the reference; writes the
     comparison tables and ``comparisons.tsv``. Returns the rows and, per compared condition,
     the comparison's items (for the report's pictures)."""
+    cache = {} if cache is None else cache
     conditions = _conditions(dataset, system)
     system_dir = os.path.join(outdir, file_name_part(system))
     _makedirs(system_dir)
@@ -246,8 +264,8 @@ def compare_system(outdir: str, dataset: Dataset, system: str, reference: str
                                             msg_no_replica.format(condition=missing)))
             continue
         try:
-            compared = _compare(outdir, [prefix_of(outdir, t) + ".npz" for t in ref_ok],
-                                [prefix_of(outdir, t) + ".npz" for t in ok], out)
+            compared = _compare([prefix_of(outdir, t) + ".npz" for t in ref_ok],
+                                [prefix_of(outdir, t) + ".npz" for t in ok], out, cache)
         except Failure as failure:
             rows.append(ConditionComparison(condition, "failed", None, str(failure)))
             continue
@@ -293,15 +311,14 @@ def _page_chain_name(condition: str, chain: str, chains: int) -> str:
 
 
 def write_system_pages(outdir: str, dataset: Dataset, system: str, reference: str,
-                       items: Dict[str, list]) -> None:
+                       items: Dict[str, list], cache: Optional[Dict[str, list]] = None
+                       ) -> None:
     """The system's report pages, one per condition (and chain): the blocks of the first
     frame of its first replica, Neq over every replica's frames, the first replica's blocks
-    over time and transitions, and the comparison with the reference."""
+    over time and transitions (kept by its run in REPLICA.page.json), and the comparison with
+    the reference."""
     from mirvox import _core
-    from mirvox.compare_readers import read_npz
     from mirvox.compare_svg import comparison_svg
-    from mirvox.dynamics_outputs import chain_results, page_json, rounded_times
-    from mirvox.dynamics_report import by_chain, chain_pictures
     from mirvox.ensemble import block_counts, neq
     from mirvox.report import neq_texts, residue_entries
 
@@ -313,9 +330,14 @@ def write_system_pages(outdir: str, dataset: Dataset, system: str, reference: st
         if not ok:
             continue
         paths = [prefix_of(outdir, t) + ".npz" for t in ok]
-        replicas = [read_npz(p) for p in paths]
+        replicas = [_chains(p, {} if cache is None else cache) for p in paths]
+        try:
+            with open(prefix_of(outdir, ok[0]) + PAGE_SUFFIX, encoding="utf-8") as handle:
+                pages = json.load(handle)
+        except (OSError, ValueError):
+            pages = {}
         with np.load(paths[0], allow_pickle=False) as data:
-            first = {name: data[name] for name in ("frames", "times", "chains", "rmsd",
+            first = {name: data[name] for name in ("frames", "chains", "rmsd",
                                                    "rmsda") if name in data.files}
         chain_of_column = first["chains"].astype(str)
         n_chains = len(replicas[0])
@@ -331,12 +353,8 @@ def write_system_pages(outdir: str, dataset: Dataset, system: str, reference: st
             labels = chain.residues or [str(p + 1) for p in range(chain.length)]
             sequence = chain.sequence or "X" * chain.length
             residues = residue_entries(labels, sequence, blocks, distances, neq_text)
-            over_time = chain_results({m: chain.index[m] for m in methods}, chain.name, labels,
-                                      sequence, 1, None, None, Q,
-                                      np.asarray(first["frames"], dtype=np.int64),
-                                      rounded_times(first["times"]))
-            grouped = by_chain(over_time)[chain.name]
-            pictures = chain_pictures(grouped.values())
+            page = pages.get(chain.name, {"dynamics": "", "pictures": []})
+            pictures = [tuple(p) for p in page["pictures"]]
             for item in items.get(condition, []):
                 if item.chain == chain.name:
                     pictures.append((f".{item.method}.compare.svg",
@@ -344,15 +362,16 @@ def write_system_pages(outdir: str, dataset: Dataset, system: str, reference: st
             frames = sum(len(r[k].index[methods[0]]) for r in replicas)
             writer.add_chain(system, _page_chain_name(condition, chain.name, n_chains),
                              int(first["frames"][0]), frames, True, True, residues, [],
-                             pictures, "", page_json(grouped))
+                             pictures, "", page["dynamics"])
     if writer.failed:
         raise Failure(f"cannot write {writer.failed}")
 
 
 def run_system(outdir: str, dataset: Dataset, system: str, reference: str) -> None:
     """A system's comparisons and report pages (after its trajectories)."""
-    _, items = compare_system(outdir, dataset, system, reference)
-    write_system_pages(outdir, dataset, system, reference, items)
+    cache: Dict[str, list] = {}
+    _, items = compare_system(outdir, dataset, system, reference, cache)
+    write_system_pages(outdir, dataset, system, reference, items, cache)
 
 
 @dataclass
