@@ -456,3 +456,31 @@ def test_trajectory_page_draws_the_blocks_over_time(browser, tmp_path):
     assert highlighted == [int(change[0])] * 2
     assert f"change at frame {change[1]}" in browser.find_element("id", "mv-change-info").text
     assert console_errors(browser) == []
+
+
+def test_dataset_index_links_each_condition_page(browser, tmp_path):
+    pytest.importorskip("h5py")
+    pytest.importorskip("MDAnalysis")
+    import sys
+
+    from mdcath_support import make_mdcath_dataset
+
+    (tmp_path / "data").mkdir()
+    folder, _ = make_mdcath_dataset(tmp_path / "data")
+    run = subprocess.run([sys.executable, "-m", "mirvox.dataset", str(folder), "-o",
+                          str(tmp_path / "out"), "-q"], capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    index = tmp_path / "out" / "report" / "index.html"
+    rows = embedded(index)["mirvox-index"]["rows"]
+    open_page(browser, index, "index")
+    assert console_errors(browser) == []
+    assert only_local_resources(browser)
+    browser.save_screenshot(str(ARTEFACTS / "report-dataset-index.png"))
+    links = browser.execute_script(
+        "return Array.from(document.querySelectorAll('#mv-index tbody tr a'),"
+        " a => a.getAttribute('href'))")
+    assert links == [row["page"] for row in rows] and len(links) == 2
+    for link in links:
+        open_page(browser, index.parent / link, "chain")
+        assert console_errors(browser) == []
+        assert browser.find_elements("css selector", "#mv-dynamics svg")
