@@ -28,8 +28,9 @@ OPTIONAL = ("selection", "chain")
 DEFAULT_SELECTION = "protein"
 MDCATH_PREFIX = "mdcath_dataset_"
 MDCATH_SUFFIXES = (".h5", ".hdf5")
-# What the run writes beside the systems' folders and the conditions' folders.
-RESERVED_SYSTEMS = ("report", "summary.tsv")
+# What the run writes beside the systems' folders and the conditions' folders (.workflow: the
+# cluster workflow's logs and markers).
+RESERVED_SYSTEMS = ("report", "summary.tsv", ".workflow")
 RESERVED_CONDITIONS = ("comparisons.tsv",)
 
 msg_no_dataset = "cannot read {path}: {reason}"
@@ -47,6 +48,8 @@ msg_name_clash = ("{path}: {level} names {a!r} and {b!r} give the same output fi
                   "({part_a!r}, {part_b!r})")
 msg_reserved = "{path}: {level} name {name!r} is taken by the run's own output {part!r}"
 msg_bad_mdcath = "{path}: {reason}"
+msg_duplicate_file = ("{path}: domain {system}, temperature {condition}, replica {replica} "
+                      "is also in {first}")
 msg_unknown_reference = "no condition {reference}; the dataset's conditions: {conditions}"
 
 
@@ -292,14 +295,14 @@ def read_mdcath_folder(folder: str) -> Dataset:
         for domain, temperature, replica in entries:
             trajectories.append(Trajectory(domain, temperature, replica, path, [],
                                            mdcath=(temperature, replica)))
-    seen = set()
+    seen: Dict[Tuple[str, str, str], str] = {}
     for t in trajectories:
         key = (t.system, t.condition, t.replica)
         if key in seen:
-            raise DatasetError(msg_duplicate.format(path=folder, line="-", system=key[0],
-                                                    condition=key[1], replica=key[2],
-                                                    first="-"))
-        seen.add(key)
+            raise DatasetError(msg_duplicate_file.format(path=t.topology, system=key[0],
+                                                         condition=key[1], replica=key[2],
+                                                         first=seen[key]))
+        seen[key] = t.topology
     return _finish(folder, trajectories)
 
 
