@@ -44,8 +44,8 @@ class DatasetResult:
     rows : list of SummaryRow
         The rows of summary.tsv, one per system and condition.
     paths : list of str
-        Every file written: per trajectory its files, per system its comparison tables, then
-        summary.tsv and the report's index.
+        Every file in the output folder after the run, by folder and name: per trajectory
+        its files, per system its comparison tables, summary.tsv and the report.
     failed : list of tuple of str
         (system/condition/replica, message) of every trajectory that failed.
     """
