@@ -249,3 +249,19 @@ def test_workflow_gives_the_same_bytes_and_resumes(mdcath, tmp_path):
     assert tree(tmp_path / "two" / "out") == expected
     flow = workflow()
     assert "Nothing to be done" in flow.stderr
+
+
+@pytest.mark.skipif(shutil.which("snakemake") is None, reason="snakemake not installed")
+def test_workflow_reports_a_failed_trajectory_and_fails(manifest_run):
+    top, _ = manifest_run
+    flow = subprocess.run(
+        ["snakemake", "-s", str(ROOT / "workflow" / "dataset.smk"), "--cores", "2",
+         "--config", "dataset=set/manifest.tsv", "outdir=flow", "systems_per_shard=1",
+         f"mirvox_dataset={sys.executable} -m mirvox.dataset"],
+        cwd=top, capture_output=True, text=True)
+    assert flow.returncode != 0
+    assert "1 of 5 trajectories failed" in flow.stderr
+    ours, theirs = tree(top / "out"), tree(top / "flow")
+    # the index names the output folder of its run
+    assert ours.pop("report/index.html") and theirs.pop("report/index.html")
+    assert theirs == ours
