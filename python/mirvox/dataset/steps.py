@@ -48,7 +48,6 @@ SUMMARY_HEADER = ("system\tcondition\treplicas\tframes\tresidues\tmean_neq\t"
 REPORT = "report"
 REPORT_TITLE = "mirvox-dataset report"
 
-msg_no_backbone = "selection '{sel}' holds no residue with N, CA and C atoms"
 msg_reference = "reference"
 msg_one_condition = "no comparison: one condition"
 msg_no_reference = "no comparison: no reference condition {reference}"
@@ -115,9 +114,9 @@ def _change_points(prefix: str) -> int:
 def _assign(t: Trajectory, prefix: str, threads: int) -> TrajectoryStatus:
     """The trajectory's files, as ``mirvox-traj -q --npz --dynamics`` writes them."""
     from mirvox.analysis import ProteinBlocks, TrajectoryDamaged, frame_files, trajectory_files
-    from mirvox.trajectory_run import (msg_bad_frame, msg_damaged, open_mdcath_universe,
-                                       open_universe, select_atoms, write_dynamics,
-                                       write_outputs)
+    from mirvox.trajectory_run import (msg_bad_frame, msg_damaged, msg_no_backbone,
+                                       open_mdcath_universe, open_universe, select_atoms,
+                                       write_dynamics, write_outputs)
 
     if t.mdcath is not None:
         universe = open_mdcath_universe(t.topology, *t.mdcath)
