@@ -114,6 +114,7 @@ def _change_points(prefix: str) -> int:
 def _assign(t: Trajectory, prefix: str, threads: int) -> TrajectoryStatus:
     """The trajectory's files, as ``mirvox-traj -q --npz --dynamics`` writes them."""
     from mirvox.analysis import ProteinBlocks, TrajectoryDamaged, frame_files, trajectory_files
+    from mirvox.report import chain_pages
     from mirvox.trajectory_run import (msg_bad_frame, msg_damaged, msg_no_backbone,
                                        open_mdcath_universe, open_universe, select_atoms,
                                        write_dynamics, write_outputs)
@@ -144,8 +145,10 @@ def _assign(t: Trajectory, prefix: str, threads: int) -> TrajectoryStatus:
         raise Failure(msg_damaged.format(file=damage.filename, reason=damage.reason,
                                          n=damage.frames_read))
     over_time = write_dynamics(pb, prefix, False)
+    shown = [(f"frame {int(pb.results.frames[0])}", 0)] if n else []
+    structures = {page.chain: page.structures for page in chain_pages(pb, shown)} if n else {}
     _write(prefix + PAGE_SUFFIX, json.dumps(
-        {name: {"dynamics": page, "pictures": pictures}
+        {name: {"dynamics": page, "pictures": pictures, "structures": structures.get(name, [])}
          for name, (page, pictures) in over_time.items()}, separators=(",", ":")))
     neq = np.asarray(pb.results.neq["rmsd"], dtype=np.float64)
     mean_neq = float(np.nanmean(neq)) if np.any(~np.isnan(neq)) else math.nan
@@ -313,9 +316,9 @@ def write_system_pages(outdir: str, dataset: Dataset, system: str, reference: st
                        items: Dict[str, list], cache: Optional[Dict[str, list]] = None
                        ) -> None:
     """The system's report pages, one per condition (and chain): the blocks of the first
-    frame of its first replica, Neq over every replica's frames, the first replica's blocks
-    over time and transitions (kept by its run in REPLICA.page.json), and the comparison with
-    the reference."""
+    frame of its first replica with its backbone in the 3D view, Neq over every replica's
+    frames, the first replica's blocks over time and transitions (kept by its run in
+    REPLICA.page.json), and the comparison with the reference."""
     from mirvox import _core
     from mirvox.compare_svg import comparison_svg
     from mirvox.ensemble import block_counts, neq
@@ -352,7 +355,7 @@ def write_system_pages(outdir: str, dataset: Dataset, system: str, reference: st
             labels = chain.residues or [str(p + 1) for p in range(chain.length)]
             sequence = chain.sequence or "X" * chain.length
             residues = residue_entries(labels, sequence, blocks, distances, neq_text)
-            page = pages.get(chain.name, {"dynamics": "", "pictures": []})
+            page = pages.get(chain.name, {"dynamics": "", "pictures": [], "structures": []})
             pictures = [tuple(p) for p in page["pictures"]]
             for item in items.get(condition, []):
                 if item.chain == chain.name:
@@ -360,8 +363,9 @@ def write_system_pages(outdir: str, dataset: Dataset, system: str, reference: st
                                      comparison_svg(item, (reference, condition), Q)))
             frames = sum(len(r[k].index[methods[0]]) for r in replicas)
             writer.add_chain(system, _page_chain_name(condition, chain.name, n_chains),
-                             int(first["frames"][0]), frames, True, True, residues, [],
-                             pictures, "", page["dynamics"])
+                             int(first["frames"][0]), frames, True, True, residues,
+                             [tuple(x) for x in page["structures"]], pictures, "",
+                             page["dynamics"])
     if writer.failed:
         raise Failure(f"cannot write {writer.failed}")
 
