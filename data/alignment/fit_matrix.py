@@ -12,8 +12,9 @@ inputs):
            pairs whose Smith-Waterman score (parasail, BLOSUM62, gaps 11/1) is significant
            over the whole pool, the least significant first and at most MAX_PAIRS_PER_CHAIN
            per chain; TM-align on these candidates and on UNRELATED_CONTROLS random pairs;
-           candidates with a TM-score >= 0.5 (normalised by the shorter chain) are kept
-           -> fitting_pairs.tsv
+           candidates with a TM-score >= 0.5 (normalised by the shorter chain) are kept,
+           unless one of their chains is at TM >= 0.5 to a representative of a benchmark
+           family -> fitting_pairs.tsv
   blocks   blocks of every chain of the kept pairs (mirvox, both methods), written along
            TM-align's alignment -> aligned_blocks.tsv.gz, the intermediate everything below
            is computed from
@@ -60,6 +61,10 @@ POOL = 2500                  # chains whose sequences are compared all against a
 # pool (the chance hits expected over the whole pool) at most this.
 CANDIDATE_EVALUE = 1.0
 FAMILY_EVALUE = 1e-2         # ... of a chain against the benchmark families' chains
+# One structure of each benchmark family: a chain of a kept pair that TM-align puts at a
+# TM-score >= MIN_TM (by the shorter chain) to one of them is left out with its pairs.
+FAMILY_REPRESENTATIVES = ("ldh/1a5z_A.pdb.gz", "trypsins/1A0J_A.pdb.gz",
+                          "cytochromes/d1cih__.pdb.gz")
 MAX_CANDIDATES = 3000
 MAX_PAIRS_PER_CHAIN = 4
 UNRELATED_CONTROLS = 150     # random pool pairs aligned as a control (never fitted)
@@ -352,6 +357,36 @@ def stage_pairs(args) -> None:
 
     with ThreadPoolExecutor(max_workers=args.jobs) as pool_of_workers:
         results = list(pool_of_workers.map(align, chosen))
+        # The chains of the kept pairs against the benchmark families' representatives.
+        representatives = []
+        for name in FAMILY_REPRESENTATIVES:
+            path = work / "families" / (Path(name).name[:-3])
+            path.parent.mkdir(parents=True, exist_ok=True)
+            with gzip.open(args.cache / EXAMPLES / name, "rb") as f:
+                path.write_bytes(f.read())
+            representatives.append(path)
+        kept = sorted({r[key] for r in results if r["kind"] == "candidate" and
+                       tm_shorter(r) >= MIN_TM for key in ("chain_1", "chain_2")})
+
+        def near_family(name):
+            best = 0.0
+            for path in representatives:
+                cached = work / "tmalign" / f"{name}__{path.stem}.txt"
+                if cached.exists():
+                    text = cached.read_text()
+                else:
+                    text = run_tmalign(work / "pdb" / f"{name}.pdb", path)
+                    cached.write_text(text)
+                t = parse_tmalign(text)
+                best = max(best, t["tm_1"], t["tm_2"])
+            return best
+
+        family_tm = dict(zip(kept, pool_of_workers.map(near_family, kept)))
+    near = {name for name, tm in family_tm.items() if tm >= MIN_TM}
+    for r in results:
+        r["family_tm"] = max(family_tm.get(r["chain_1"], 0.0), family_tm.get(r["chain_2"], 0.0))
+    print(f"benchmark families: {len(near)} of the {len(kept)} chains of the kept pairs at "
+          f"TM >= {MIN_TM} to a representative, left out", flush=True)
     write_pairs(work / "aligned_pairs.json", results)
     report_pairs(results)
 
@@ -386,7 +421,8 @@ def stage_blocks(args) -> None:
     db = Database(args.cache / DATABASE)
     index = {db.name(k): k for k in range(len(db))}
     results = json.loads((args.work / "aligned_pairs.json").read_text())
-    kept = [r for r in results if r["kind"] == "candidate" and tm_shorter(r) >= MIN_TM]
+    kept = [r for r in results if r["kind"] == "candidate" and tm_shorter(r) >= MIN_TM and
+            r["family_tm"] < MIN_TM]
     kept.sort(key=lambda r: (r["chain_1"], r["chain_2"]))
     blocks: Dict[str, Dict[str, str]] = {}
     for name in sorted({r["chain_1"] for r in kept} | {r["chain_2"] for r in kept}):
@@ -395,13 +431,13 @@ def stage_blocks(args) -> None:
         blocks[name] = {"rmsd": assignment.rmsd_blocks, "rmsda": assignment.rmsda_blocks}
     with open(HERE / "fitting_pairs.tsv", "w") as f:
         f.write("chain_1\tchain_2\tlength_1\tlength_2\ttm_score\ttm_1\ttm_2\tidentity\t"
-                "aligned\trmsd\tpool_evalue\tpart\n")
+                "aligned\trmsd\tpool_evalue\tfamily_tm\tpart\n")
         for r in kept:
             part = "held_out" if held_out(r["chain_1"], r["chain_2"]) else "fit"
             f.write(f"{r['chain_1']}\t{r['chain_2']}\t{r['length_1']}\t{r['length_2']}\t"
                     f"{tm_shorter(r):.4f}\t{r['tm_1']:.4f}\t{r['tm_2']:.4f}\t"
                     f"{r['identity']:.3f}\t{r['aligned']}\t{r['rmsd']:.2f}\t"
-                    f"{r['evalue']:.2e}\t{part}\n")
+                    f"{r['evalue']:.2e}\t{r['family_tm']:.4f}\t{part}\n")
     with gzip.GzipFile(HERE / "aligned_blocks.tsv.gz", "wb", mtime=0) as raw:
         raw.write(b"chain_1\tchain_2\tpart\tmarkers\trmsda_1\trmsda_2\trmsd_1\trmsd_2\n")
         for r in kept:

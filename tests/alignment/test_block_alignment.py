@@ -76,6 +76,8 @@ def test_pair_list_matches_intermediate(doc, pairs):
         [(p.chain_1, p.chain_2) for p in pairs]
     assert len(named) == doc["fitted_on"]["pairs"]
     assert all(float(r["tm_score"]) >= 0.5 for r in named)
+    # No chain of a fitting pair is near a benchmark family's representative.
+    assert all(float(r["family_tm"]) < 0.5 for r in named)
     assert len({r["chain_1"] for r in named} | {r["chain_2"] for r in named}) == \
         doc["fitted_on"]["chains"]
 
