@@ -1,20 +1,15 @@
 // SPDX-License-Identifier: MIT
-// gemmi's mmCIF writer is compiled here (this unit holds its implementation), its numbers
-// written by the C library's snprintf: Debian's gemmi leaves out the formatter it bundles.
-#define GEMMI_WRITE_IMPLEMENTATION
-#define USE_STD_SNPRINTF
 #include "annotation/annotate_structure.h"
 
 #include <charconv>
 #include <cmath>
-#include <gemmi/to_cif.hpp>
-#include <gemmi/to_mmcif.hpp>
 #include <sstream>
 #include <stdexcept>
 
 #include "annotation/cif_values.h"
 #include "annotation/colouring_scripts.h"
 #include "annotation/residue_index.h"
+#include "reading/gemmi_writers.h"
 #include "text/text_pieces.h"
 
 namespace {

@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: MIT
-// File and gzip helpers every test folder shares.
+// File, gzip and program-running helpers every test folder shares.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace test_files {
 
@@ -48,6 +52,49 @@ inline std::string gzip(const std::string& bytes, int level = Z_DEFAULT_COMPRESS
     out.resize(out.size() - z.avail_out);
     deflateEnd(&z);
     return out;
+}
+
+struct Run_result {
+    int status = -1;  // exit status, -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs program with args in directory, standard input from stdin_path (or /dev/null).
+inline Run_result run_program(const std::string& program, const std::vector<std::string>& args,
+                              const std::filesystem::path& directory,
+                              const std::string& stdin_path = "") {
+    std::vector<std::string> copies = args;
+    std::string program_copy = program;
+    std::vector<char*> argv{program_copy.data()};
+    for (std::string& arg : copies) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    const std::filesystem::path out_path = directory / ".run.stdout";
+    const std::filesystem::path err_path = directory / ".run.stderr";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int in = open(stdin_path.empty() ? "/dev/null" : stdin_path.c_str(), O_RDONLY);
+        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
+            dup2(err, 2) < 0 || chdir(directory.c_str()) != 0) {
+            _exit(127);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    Run_result result;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+        result.status = WEXITSTATUS(status);
+    }
+    result.out = read_file(out_path);
+    result.err = read_file(err_path);
+    std::filesystem::remove(out_path);
+    std::filesystem::remove(err_path);
+    return result;
 }
 
 }  // namespace test_files

@@ -34,6 +34,8 @@ ROOMS: Dict[str, Set[str]] = {
     "report": {"ensemble", "assignment", "reading", "text"} | LIBRARY,
     "annotation": {"ensemble", "assignment", "reading", "text"} | LIBRARY,
     "batch": {"annotation", "report", "ensemble", "assignment", "reading", "text"} | LIBRARY,
+    # block alignment and mirvox-align: chains read and assigned, then aligned
+    "alignment": {"assignment", "reading", "text"} | LIBRARY,
     # the Python extension: every library room, no program
     "python/src": {"annotation", "report", "ensemble", "assignment", "reading", "text"} | LIBRARY,
 }
@@ -42,7 +44,8 @@ TARGETS = {
     "foundation": "foundation", "foundation_runtime": "tool", "tool_core": "tool",
     "text": "text", "reading": "reading", "assignment": "assignment", "ensemble": "ensemble",
     "report": "report", "annotation": "annotation", "batch_core": "batch",
-    "mirvox-batch": "batch", "_core": "python/src",
+    "mirvox-batch": "batch", "alignment": "alignment", "mirvox-align": "alignment",
+    "_core": "python/src",
 }
 # The Python package's floors (module names under mirvox/; the rest are library modules).
 PY_BASE = {"_text", "_command"}

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: MIT
+#include "alignment/read_structure_chain.h"
+
+#include <gemmi/model.hpp>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "assignment/assign_chain.h"
+#include "foundation/Chain_store/pdb_records.h"
+#include "foundation/Chain_store/residue_names.h"
+#include "reading/read_structure_records.h"
+
+namespace {
+
+constexpr char msg_no_protein_chain[] = "no protein chain";
+constexpr char msg_no_chain[] = "no protein chain named ";
+constexpr char msg_chain[] = "chain ";
+constexpr char msg_too_short[] = " residues with a CA atom, fewer than ";
+constexpr char msg_no_structure[] = "cannot read its atoms: ";
+
+}  // namespace
+
+Structure_chain read_structure_chain(const std::string& path, const std::string& chain,
+                                     bool rmsda) {
+    Structure_chain result;
+    Record_selection selection;
+    if (!chain.empty()) {
+        selection.chains.push_back(chain);
+    }
+    selection.whole_structure = true;
+    Structure_records records = read_structure_records(path, selection);
+    if (!records.error.empty()) {
+        result.error = path + ": " + records.error;
+        return result;
+    }
+    if (records.chains.empty()) {
+        result.error = path + ": " + (chain.empty() ? msg_no_protein_chain : msg_no_chain + chain);
+        return result;
+    }
+    if (!records.structure) {
+        result.error = path + ": " + msg_no_structure + records.structure_error;
+        return result;
+    }
+    Chain_records& chain_records = records.chains.front();
+    // The records of the chain's CA atoms, read before the assembly takes the lines: they
+    // find the chain's residues in the structure and each residue's block.
+    std::unordered_set<int> ca_records;
+    for (std::size_t k = 0;
+         k < chain_records.atom_lines.size() && k < chain_records.atom_records.size(); ++k) {
+        if (pdb_atom_name(chain_records.atom_lines[k]) == "CA") {
+            ca_records.insert(chain_records.atom_records[k]);
+        }
+    }
+    const std::string name = chain_records.chain;
+    const Chain_assignment assigned = assign_chain(chain_records);
+    if (!assigned.skip_reason.empty()) {
+        result.error = path + ": " + msg_chain + name + ": " + assigned.skip_reason;
+        return result;
+    }
+    std::unordered_map<int, char> block_of_record;
+    for (const Assigned_residue& residue : assigned.residues) {
+        const char block = rmsda ? residue.rmsda_block : residue.rmsd_block;
+        if (residue.record != 0) {
+            block_of_record[residue.record] = block >= 'A' && block <= 'P' ? block : 'Z';
+        }
+    }
+    for (const gemmi::Model& model : records.structure->models) {
+        for (const gemmi::Chain& structure_chain : model.chains) {
+            for (const gemmi::Residue& residue : structure_chain.residues) {
+                for (const gemmi::Atom& atom : residue.atoms) {
+                    if (ca_records.count(atom.serial) == 0) {
+                        continue;
+                    }
+                    const auto block = block_of_record.find(atom.serial);
+                    result.residues.blocks += block == block_of_record.end() ? 'Z' : block->second;
+                    result.residues.ca.insert(result.residues.ca.end(),
+                                              {atom.pos.x, atom.pos.y, atom.pos.z});
+                    result.letters += residue_letter(residue.name);
+                    break;
+                }
+            }
+        }
+    }
+    const auto count = static_cast<int>(result.letters.size());
+    if (count < shortest_alignable_chain) {
+        result = Structure_chain();
+        result.error = path + ": " + msg_chain + name + ": " + std::to_string(count) +
+                       msg_too_short + std::to_string(shortest_alignable_chain);
+        return result;
+    }
+    // Long enough, yet no window of five complete residues: nothing to align by blocks.
+    const std::string no_block = no_block_reason(assigned);
+    if (!no_block.empty()) {
+        result = Structure_chain();
+        result.error = path + ": " + msg_chain + name + ": " + no_block;
+        return result;
+    }
+    result.chain = name;
+    result.structure = records.structure;
+    return result;
+}
