@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "foundation/Chain_store/residue_names.h"
 
+#include <algorithm>
 #include <gemmi/resinfo.hpp>
 
 #include "foundation/Chain_store/aminoacid_codes.h"
@@ -40,6 +41,12 @@ const char* standard_name_of(std::string_view name) {
 }  // namespace
 
 bool is_amino_acid_name(std::string_view name) {
+    // gemmi's table shifts each character as a (signed) char: a byte outside ASCII, which no
+    // residue name holds, would be a negative value shifted. Such a name is no amino acid.
+    if (std::any_of(name.begin(), name.end(),
+                    [](char c) { return static_cast<unsigned char>(c) > 0x7f; })) {
+        return false;
+    }
     return standard_name_of(name) != nullptr ||
            gemmi::find_tabulated_residue(std::string(name)).is_amino_acid();
 }
