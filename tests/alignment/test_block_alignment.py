@@ -3,7 +3,8 @@
 its reproduction from the committed intermediate (data/alignment/aligned_blocks.tsv.gz) by
 data/alignment/fit_matrix.py, and the fit's sanity on the structure pairs it came from."""
 
-import importlib.util
+import importlib
+import sys
 import json
 import random
 from pathlib import Path
@@ -18,11 +19,13 @@ PAIRS = ROOT / "data" / "alignment" / "fitting_pairs.tsv"
 
 
 def load_fit():
-    spec = importlib.util.spec_from_file_location(
-        "fit_matrix", ROOT / "data" / "alignment" / "fit_matrix.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    """The fitting script as a module (it lives outside the package, so not importable)."""
+    script = ROOT / "data" / "alignment"
+    sys.path.insert(0, str(script))
+    try:
+        return importlib.import_module("fit_matrix")
+    finally:
+        sys.path.remove(str(script))
 
 
 @pytest.fixture(scope="module")
