@@ -4,19 +4,14 @@
 # the gap costs and which assignment's blocks the matrix is for. Checked here and written as
 # the C++ definition of default_block_scoring() (MIRVOX_BLOCK_ALIGNMENT_SOURCE, from
 # alignment/block_scoring_default.cpp.in). A change to the file configures the build again.
+include(${PROJECT_SOURCE_DIR}/cmake/json_data.cmake)
 set(MIRVOX_BLOCK_ALIGNMENT_FILE ${PROJECT_SOURCE_DIR}/data/block_alignment.json)
-set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${MIRVOX_BLOCK_ALIGNMENT_FILE})
-file(READ ${MIRVOX_BLOCK_ALIGNMENT_FILE} block_alignment_json)
+mirvox_read_json_data(block_alignment_json ${MIRVOX_BLOCK_ALIGNMENT_FILE})
 
-function(mirvox_alignment_integer variable)
-    string(JSON value GET "${block_alignment_json}" ${ARGN})
-    if(NOT value MATCHES "^-?[0-9]+$")
-        message(FATAL_ERROR "${MIRVOX_BLOCK_ALIGNMENT_FILE}: ${ARGN} is \"${value}\", "
-                            "not an integer")
-    endif()
-    set(${variable} ${value} PARENT_SCOPE)
-endfunction()
+macro(mirvox_alignment_integer variable)
+    mirvox_json_value(${variable} "${block_alignment_json}" ${MIRVOX_BLOCK_ALIGNMENT_FILE}
+                      "^-?[0-9]+$" "an integer" ${ARGN})
+endmacro()
 
 string(JSON alphabet GET "${block_alignment_json}" alphabet)
 if(NOT alphabet STREQUAL "ABCDEFGHIJKLMNOP")

@@ -4,19 +4,15 @@
 # MIRVOX_DARK_LETTERS, and writes their C++ definitions (MIRVOX_BLOCK_PALETTE_SOURCE, from
 # ensemble/block_palette.cpp.in); report/assets.cmake fills the page script's copy from the
 # same variables. A change to the file configures the build again.
+include(${PROJECT_SOURCE_DIR}/cmake/json_data.cmake)
 set(MIRVOX_BLOCK_PALETTE_FILE ${PROJECT_SOURCE_DIR}/data/block_palette.json)
-set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${MIRVOX_BLOCK_PALETTE_FILE})
-file(READ ${MIRVOX_BLOCK_PALETTE_FILE} block_palette_json)
+mirvox_read_json_data(block_palette_json ${MIRVOX_BLOCK_PALETTE_FILE})
 
-function(mirvox_palette_colour variable)
-    string(JSON colour GET "${block_palette_json}" ${ARGN})
-    if(NOT colour MATCHES "^#[0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]$")
-        message(FATAL_ERROR "${MIRVOX_BLOCK_PALETTE_FILE}: ${ARGN} is \"${colour}\", "
-                            "not a colour written #rrggbb in lower case")
-    endif()
-    set(${variable} ${colour} PARENT_SCOPE)
-endfunction()
+macro(mirvox_palette_colour variable)
+    mirvox_json_value(${variable} "${block_palette_json}" ${MIRVOX_BLOCK_PALETTE_FILE}
+                      "^#[0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]$"
+                      "a colour written #rrggbb in lower case" ${ARGN})
+endmacro()
 
 string(JSON block_count LENGTH "${block_palette_json}" blocks)
 if(NOT block_count EQUAL 16)
