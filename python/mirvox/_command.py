@@ -6,6 +6,7 @@ from __future__ import annotations
 
 import argparse
 import sys
+import warnings
 from typing import Callable, Dict, Optional, Sequence
 
 msg_interrupted = "interrupted"
@@ -85,3 +86,16 @@ def run_command(program: str, run: Callable[[Optional[Sequence[str]]], int],
         print(f"{program}: {msg_failed.format(reason=one_line(error))}", file=sys.stderr,
               flush=True)
         return 1
+
+
+def run_trajectory_command(program: str, run: Callable[[Optional[Sequence[str]]], int],
+                           argv: Optional[Sequence[str]]) -> int:
+    """Runs a command that reads trajectories with MDAnalysis, as :func:`run_command` does.
+
+    MDAnalysis warns about what a topology lacks and about its own future changes (and sets its
+    own filters on import); the command's standard error is kept for its own messages.
+    """
+    warnings.simplefilter("ignore")
+    warnings.showwarning = lambda *args, **kwargs: None
+    sys.unraisablehook = lambda unraisable: None
+    return run_command(program, run, argv)

@@ -20,10 +20,9 @@ from __future__ import annotations
 
 import argparse
 import sys
-import warnings
 from typing import List, Optional, Sequence, Tuple
 
-from mirvox._command import Failure, Parser, msg_cannot_write, run_command
+from mirvox._command import Failure, Parser, msg_cannot_write, run_trajectory_command
 from mirvox._command import write_text as _write
 from mirvox._command import one_line as _one_line
 from mirvox._text import time_text
@@ -298,12 +297,7 @@ def run(argv: Optional[Sequence[str]] = None) -> int:
 
 def main(argv: Optional[Sequence[str]] = None) -> int:
     """Entry point of ``mirvox-traj``: one line on standard error for any failure."""
-    # MDAnalysis warns about what a topology lacks and about its own future changes (and sets
-    # its own filters on import); the command's standard error is kept for its own messages.
-    warnings.simplefilter("ignore")
-    warnings.showwarning = lambda *args, **kwargs: None
-    sys.unraisablehook = lambda unraisable: None
-    return run_command(PROGRAM, run, argv)
+    return run_trajectory_command(PROGRAM, run, argv)
 
 
 if __name__ == "__main__":

@@ -16,10 +16,9 @@ cannot be written, 2 for a usage error. The steps ``trajectories``, ``systems`` 
 from __future__ import annotations
 
 import sys
-import warnings
 from typing import Optional, Sequence
 
-from mirvox._command import Failure, Parser, run_command
+from mirvox._command import Failure, Parser, run_trajectory_command
 
 PROGRAM = "mirvox-dataset"
 STEPS = ("all", "trajectories", "systems", "summary", "check")
@@ -161,12 +160,7 @@ def run(argv: Optional[Sequence[str]] = None) -> int:
 
 def main(argv: Optional[Sequence[str]] = None) -> int:
     """Entry point of ``mirvox-dataset``: one line on standard error for any failure."""
-    # MDAnalysis warns about what a topology lacks; the command's standard error is kept for
-    # its own messages.
-    warnings.simplefilter("ignore")
-    warnings.showwarning = lambda *args, **kwargs: None
-    sys.unraisablehook = lambda unraisable: None
-    return run_command(PROGRAM, run, argv)
+    return run_trajectory_command(PROGRAM, run, argv)
 
 
 if __name__ == "__main__":
