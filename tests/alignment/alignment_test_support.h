@@ -18,11 +18,11 @@ namespace alignment_test {
 // examples/1hpv.pdb: HIV-1 protease, chains A and B of 99 residues each, ATOM records only.
 inline std::string example_path() { return std::string(EXAMPLES_DIR) + "/1hpv.pdb"; }
 
-// A rotation by 0.8 rad about (1, 2, 3)/|..| and a shift of (25, -40, 7) Å.
-inline Rigid_transform some_motion() {
+// A rotation by angle (rad) about (1, 2, 3)/|..| followed by a shift of (dx, dy, dz) Å.
+inline Rigid_transform rotation_and_shift(double angle, double dx, double dy, double dz) {
     const double axis[3] = {1.0 / std::sqrt(14.0), 2.0 / std::sqrt(14.0), 3.0 / std::sqrt(14.0)};
-    const double c = std::cos(0.8);
-    const double s = std::sin(0.8);
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
     Rigid_transform t;
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
@@ -35,11 +35,14 @@ inline Rigid_transform some_motion() {
     t.rotation[2][0] -= s * axis[1];
     t.rotation[1][2] -= s * axis[0];
     t.rotation[2][1] += s * axis[0];
-    t.translation[0] = 25.0;
-    t.translation[1] = -40.0;
-    t.translation[2] = 7.0;
+    t.translation[0] = dx;
+    t.translation[1] = dy;
+    t.translation[2] = dz;
     return t;
 }
+
+// A rotation by 0.8 rad about (1, 2, 3)/|..| and a shift of (25, -40, 7) Å.
+inline Rigid_transform some_motion() { return rotation_and_shift(0.8, 25.0, -40.0, 7.0); }
 
 // The ATOM records of chain of a PDB text, grouped by residue in file order.
 inline std::vector<std::vector<std::string>> chain_residues(const std::string& text, char chain) {

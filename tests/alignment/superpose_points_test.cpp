@@ -7,36 +7,13 @@
 #include <random>
 #include <vector>
 
+#include "tests/alignment/alignment_test_support.h"
+
 namespace {
 
-constexpr double tolerance = 1e-9;  // Å
+using alignment_test::rotation_and_shift;
 
-// A proper rotation: about the axis (1, 2, 3) by angle (radians).
-Rigid_transform rotation_and_shift(double angle, double dx, double dy, double dz) {
-    double axis[3] = {1.0, 2.0, 3.0};
-    const double norm = std::sqrt(14.0);
-    for (double& a : axis) {
-        a /= norm;
-    }
-    const double c = std::cos(angle);
-    const double s = std::sin(angle);
-    Rigid_transform t;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            t.rotation[i][j] = (i == j ? c : 0.0) + (1.0 - c) * axis[i] * axis[j];
-        }
-    }
-    t.rotation[0][1] -= s * axis[2];
-    t.rotation[1][0] += s * axis[2];
-    t.rotation[0][2] += s * axis[1];
-    t.rotation[2][0] -= s * axis[1];
-    t.rotation[1][2] -= s * axis[0];
-    t.rotation[2][1] += s * axis[0];
-    t.translation[0] = dx;
-    t.translation[1] = dy;
-    t.translation[2] = dz;
-    return t;
-}
+constexpr double tolerance = 1e-9;  // Å
 
 std::vector<double> moved(const std::vector<double>& points, const Rigid_transform& t) {
     std::vector<double> out(points.size());
