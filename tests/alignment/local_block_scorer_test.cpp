@@ -7,20 +7,9 @@
 
 #include "alignment/align_blocks.h"
 #include "alignment/block_evalue.h"
+#include "tests/alignment/alignment_test_support.h"
 
-namespace {
-
-std::string random_blocks(std::mt19937& random, int length) {
-    std::uniform_int_distribution<int> letter(0, 16);
-    std::string blocks;
-    for (int k = 0; k < length; ++k) {
-        const int drawn = letter(random);
-        blocks += drawn == 16 ? 'Z' : static_cast<char>('A' + drawn);
-    }
-    return blocks;
-}
-
-}  // namespace
+using alignment_test::random_blocks;
 
 TEST(LocalBlockScorer, ScoresAsTheTracedLocalAlignment) {
     // The profile's score (16-bit lanes, or 32-bit ones past their range) is the traced local

@@ -2,7 +2,6 @@
 #include "search/Block_database.h"
 
 #include <gtest/gtest.h>
-
 #include <zlib.h>
 
 #include <filesystem>

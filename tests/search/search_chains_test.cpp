@@ -65,8 +65,7 @@ TEST(SearchChains, EveryChainFindsItselfFirstWithTmOne) {
         ASSERT_FALSE(grouped[q].empty());
         const Search_hit& first = grouped[q].front();
         // Itself, or a copy with the same blocks ahead of it in the database.
-        EXPECT_EQ(set.chains[static_cast<std::size_t>(first.target)].blocks,
-                  set.chains[q].blocks);
+        EXPECT_EQ(set.chains[static_cast<std::size_t>(first.target)].blocks, set.chains[q].blocks);
         if (set.chains[q].residues() >= 60) {
             EXPECT_LT(first.evalue, 1e-3);
         }
