@@ -82,12 +82,21 @@ std::vector<Search_hit> search_query(const Search_context& context, int query_in
     const std::string scored_query = Local_block_scorer::target_letters(query.blocks);
     const Block_score_statistics statistics = block_score_statistics(query.blocks, context.scoring);
     const Local_block_scorer scorer(scored_query, context.scoring);
+    const Local_block_scorer reversed(reversed_blocks(scored_query), context.scoring);
     std::vector<Search_hit> hits;
     for (std::size_t t = 0; t < context.scored_targets.size(); ++t) {
         const int score = scorer.score(context.scored_targets[t]);
-        const double evalue =
-            block_evalue(statistics, query.residues(), context.target_statistics[t],
-                         context.database.chains[t].residues(), score, context.database_size);
+        // The reversed query's score only lowers the E-value's score: it is needed only where
+        // the score alone passes.
+        const auto evalue_of = [&](int reversed_score) {
+            return block_evalue(statistics, query.residues(), context.target_statistics[t],
+                                context.database.chains[t].residues(), score, reversed_score,
+                                context.database_size);
+        };
+        if (!(evalue_of(0) <= context.options.max_evalue)) {
+            continue;
+        }
+        const double evalue = evalue_of(reversed.score(context.scored_targets[t]));
         if (!(evalue <= context.options.max_evalue)) {
             continue;
         }

@@ -50,9 +50,12 @@ TEST(BlockEvalue, FitsAndTailsBehave) {
     EXPECT_GT(block_score_tail(statistics, 20, 200), block_score_tail(statistics, 60, 200));
     EXPECT_LT(block_score_tail(statistics, 60, 100), block_score_tail(statistics, 60, 1000));
     const Block_score_statistics wide{statistics.location + 30.0, statistics.scale};
-    const double one = block_evalue(statistics, 150, wide, 150, 80, 1);
+    const double one = block_evalue(statistics, 150, wide, 150, 80, 0, 1);
     EXPECT_DOUBLE_EQ(one, block_score_tail(wide, 80, 150));
-    EXPECT_DOUBLE_EQ(block_evalue(statistics, 150, wide, 150, 80, 1000), 1000 * one);
+    EXPECT_DOUBLE_EQ(block_evalue(statistics, 150, wide, 150, 80, 0, 1000), 1000 * one);
+    // A reversed query that scores as well as the query explains the score: no hit.
+    EXPECT_GT(block_evalue(statistics, 150, statistics, 150, 80, 80, 1), 0.1);
+    EXPECT_EQ(reversed_blocks("ABZ"), "ZBA");
     // The statistics are the query's alone: the same every time.
     const Block_score_statistics again = block_score_statistics(query, scoring);
     EXPECT_EQ(again.location, statistics.location);
