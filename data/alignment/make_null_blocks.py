@@ -16,7 +16,8 @@ HERE = pathlib.Path(__file__).resolve().parent
 EVERY = 2
 
 
-def main() -> None:
+def null_strings() -> list:
+    """The null set's block strings, in the file's order."""
     chains = {}
     with gzip.open(HERE / "aligned_blocks.tsv.gz", "rt") as table:
         header = table.readline().rstrip("\n").split("\t")
@@ -24,9 +25,12 @@ def main() -> None:
             row = dict(zip(header, line.rstrip("\n").split("\t")))
             if row["part"] == "fit":
                 chains[row["chain_1"]] = row["rmsda_1"].replace("-", "")
-    names = sorted(chains)[::EVERY]
+    return [chains[name] for name in sorted(chains)[::EVERY]]
+
+
+def main() -> None:
     with open(HERE / "null_blocks.txt", "w") as out:
-        out.write("".join(chains[name] + "\n" for name in names))
+        out.write("".join(line + "\n" for line in null_strings()))
 
 
 if __name__ == "__main__":
