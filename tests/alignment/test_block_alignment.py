@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: MIT
 """The block substitution matrix and gap costs of data/block_alignment.json: the file's shape,
 its reproduction from the committed intermediate (data/alignment/aligned_blocks.tsv.gz) by
-data/alignment/fit_matrix.py, and the fit's sanity on the structure pairs it came from."""
+data/alignment/fit_matrix.py, and the fit's sanity on the structure pairs it came from; the
+E-values' null set (data/alignment/null_blocks.txt) as data/alignment/make_null_blocks.py
+writes it."""
 
 import importlib
 import sys
@@ -18,14 +20,20 @@ INTERMEDIATE = ROOT / "data" / "alignment" / "aligned_blocks.tsv.gz"
 PAIRS = ROOT / "data" / "alignment" / "fitting_pairs.tsv"
 
 
-def load_fit():
-    """The fitting script as a module (it lives outside the package, so not importable)."""
+def load_script(name: str):
+    """A script of data/alignment as a module (it lives outside the package, so not
+    importable)."""
     script = ROOT / "data" / "alignment"
     sys.path.insert(0, str(script))
     try:
-        return importlib.import_module("fit_matrix")
+        return importlib.import_module(name)
     finally:
         sys.path.remove(str(script))
+
+
+def load_fit():
+    """The fitting script as a module."""
+    return load_script("fit_matrix")
 
 
 @pytest.fixture(scope="module")
@@ -159,3 +167,13 @@ def test_batch_equals_single(fit, doc, pairs):
                                 doc["gap_extend"])
         assert alone[0][0] == together[0][k]
         assert alone[1][0] == together[1][k]
+
+
+def test_null_set_is_the_scripts():
+    """The committed null set is what its script writes from the committed intermediate:
+    chains of the fitting set, block letters only."""
+    strings = load_script("make_null_blocks").null_strings()
+    committed = (ROOT / "data" / "alignment" / "null_blocks.txt").read_text().splitlines()
+    assert committed == strings
+    assert len(strings) > 200
+    assert all(set(line) <= set("ABCDEFGHIJKLMNOPZ") for line in strings)
