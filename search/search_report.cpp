@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: MIT
+#include "search/search_report.h"
+
+#include <cmath>
+#include <cstddef>
+#include <fstream>
+#include <set>
+
+#include "alignment/align_structures.h"
+#include "report/Report_writer.h"
+#include "report/report_json.h"
+#include "report/report_page.h"
+#include "text/markup_text.h"
+#include "text/text_pieces.h"
+
+namespace {
+
+constexpr char index_title[] = "mirvox-search report";
+constexpr char page_element[] = "mirvox-search";
+
+// The lines of text (without their '\n'), each cut at its tabs.
+std::vector<std::vector<std::string>> table_cells(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::vector<std::string> cells;
+        std::size_t cell = at;
+        for (std::size_t tab = text.find('\t', cell); tab != std::string::npos && tab < end;
+             tab = text.find('\t', cell)) {
+            cells.push_back(text.substr(cell, tab - cell));
+            cell = tab + 1;
+        }
+        cells.push_back(text.substr(cell, end - cell));
+        rows.push_back(std::move(cells));
+        at = end + 1;
+    }
+    return rows;
+}
+
+std::string strings_json(const std::vector<std::string>& texts) {
+    std::string out = "[";
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        out += k == 0 ? "" : ",";
+        out += json_string(texts[k]);
+    }
+    return out + ']';
+}
+
+// The alignment library's view of a chain: its blocks and its CA as doubles.
+Chain_blocks chain_blocks(const Search_chain& chain) {
+    return Chain_blocks{chain.blocks, std::vector<double>(chain.ca.begin(), chain.ca.end())};
+}
+
+// The alignment a hit is shown with: the block scoring of the alignment library, the local
+// mode of a search's hits, refined in 3D.
+Structure_alignment_options hit_alignment_options() {
+    Structure_alignment_options options;
+    options.scoring = default_block_scoring();
+    options.mode = Alignment_mode::local;
+    return options;
+}
+
+// The JSON of a hit's alignment for its page: the target's blocks, letters and CA moved onto
+// the query, the pairs (query, target residue from 0) as one flat array, the TM-score by the
+// query and the RMSD of the pairs.
+std::string alignment_json(const Chain_blocks& query, const Search_chain& target,
+                           const Structure_alignment_options& options) {
+    const Chain_blocks target_blocks = chain_blocks(target);
+    if (query.blocks.empty() || target_blocks.blocks.empty()) {
+        return "null";
+    }
+    const Structure_alignment alignment = align_structures(query, target_blocks, options);
+    std::vector<double> moved(target_blocks.ca.size());
+    for (std::size_t k = 0; k + 3 <= moved.size(); k += 3) {
+        transform_point(alignment.by_query.transform, &target_blocks.ca[k], &moved[k]);
+    }
+    std::string pairs = "[";
+    for (std::size_t k = 0; k < alignment.pairs.size(); ++k) {
+        pairs += k == 0 ? "" : ",";
+        pairs += std::to_string(alignment.pairs[k].first) + "," +
+                 std::to_string(alignment.pairs[k].second);
+    }
+    pairs += ']';
+    return "{\"blocks\":" + json_string(target.blocks) +
+           ",\"letters\":" + json_string(target.letters) +
+           ",\"ca\":" + coordinates_json(moved.data(), moved.size() / 3) + ",\"pairs\":" + pairs +
+           ",\"tm_query\":" + json_number(true, alignment.by_query.tm_score, 4) +
+           ",\"rmsd\":" + json_number(true, alignment.by_query.rmsd, 2) + "}";
+}
+
+// The JSON of a query's page: its chain, the table's columns and per hit its cells and, for a
+// hit with a TM-score, its alignment.
+std::string query_page_json(const std::string& title, const Search_chain& query,
+                            const Search_set& database, const std::vector<Search_hit>& hits,
+                            const std::vector<std::vector<std::string>>& rows,
+                            std::size_t first_row, std::size_t end_row,
+                            const std::string& command) {
+    const Chain_blocks query_blocks = chain_blocks(query);
+    const Structure_alignment_options options = hit_alignment_options();
+    std::string page =
+        "{\"title\":" + json_string(title) + ",\"index\":" + json_string(report_index_name) +
+        ",\"command\":" + json_string(command) + ",\"query\":{\"path\":" + json_string(query.path) +
+        ",\"chain\":" + json_string(query.chain) + ",\"blocks\":" + json_string(query.blocks) +
+        ",\"letters\":" + json_string(query.letters) +
+        ",\"ca\":" + coordinates_json(query_blocks.ca.data(), query_blocks.ca.size() / 3) +
+        "},\"columns\":" + strings_json(rows.empty() ? std::vector<std::string>() : rows.front()) +
+        ",\"hits\":[";
+    for (std::size_t h = first_row; h < end_row; ++h) {
+        const Search_hit& hit = hits[h];
+        const bool superposed = !std::isnan(hit.tm_query) && hit.target >= 0 &&
+                                static_cast<std::size_t>(hit.target) < database.chains.size();
+        page += h == first_row ? "\n{\"cells\":" : ",\n{\"cells\":";
+        page += strings_json(h + 1 < rows.size() ? rows[h + 1] : std::vector<std::string>());
+        page += ",\"alignment\":";
+        page += superposed ? alignment_json(query_blocks, database.chains[hit.target], options)
+                           : "null";
+        page += '}';
+    }
+    page += "]}";
+    return page;
+}
+
+bool write_text(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::out | std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+bool write_search_report(const std::string& dir, const Search_set& queries,
+                         const Search_set& database, const std::vector<Search_hit>& hits,
+                         const std::string& hits_table, const std::string& command,
+                         std::string& failed) {
+    Report_writer writer(dir, index_title, command);
+    if (!writer.open()) {
+        failed = writer.get_failed();
+        return false;
+    }
+    const std::vector<std::vector<std::string>> rows = table_cells(hits_table);
+    std::set<std::string> stems;
+    std::set<std::string> files;
+    std::size_t next_hit = 0;
+    for (std::size_t q = 0; q < queries.chains.size(); ++q) {
+        const Search_chain& query = queries.chains[q];
+        // the hits come grouped by query, in query order
+        const std::size_t first = next_hit;
+        while (next_hit < hits.size() && hits[next_hit].query == static_cast<int>(q)) {
+            ++next_hit;
+        }
+        long superposed = 0;
+        for (std::size_t h = first; h < next_hit; ++h) {
+            superposed += std::isnan(hits[h].tm_query) ? 0 : 1;
+        }
+        const std::string stem = unique_stem(
+            file_name_part(base_name(query.path)) + "." + file_name_part(query.chain), stems);
+        const std::string title = base_name(query.path) + " chain " + query.chain;
+        const std::string page = stem + ".html";
+        const std::string html = json_page_html(
+            title, page_element,
+            query_page_json(title, query, database, hits, rows, first, next_hit, command), true);
+        if (!write_text(dir + "/" + page, html)) {
+            failed = dir + "/" + page;
+            return false;
+        }
+        const std::size_t count = next_hit - first;
+        writer.add_linked_row(query.path, query.chain, 0, query.residues(), "ok",
+                              std::to_string(count) + (count == 1 ? " hit" : " hits") + ", " +
+                                  std::to_string(superposed) + " superposed",
+                              page);
+        files.insert(query.path);
+    }
+    Report_counts counts;
+    counts.files = static_cast<long>(files.size());
+    counts.ok = counts.files;
+    counts.chains = static_cast<long>(queries.chains.size());
+    if (!writer.finish(counts)) {
+        failed = writer.get_failed();
+        return false;
+    }
+    return true;
+}
