@@ -55,12 +55,11 @@ Chain_blocks chain_blocks(const Search_chain& chain) {
     return Chain_blocks{chain.blocks, std::vector<double>(chain.ca.begin(), chain.ca.end())};
 }
 
-// The alignment a hit is shown with: the block scoring of the alignment library, the local
-// mode of a search's hits, refined in 3D.
+// The alignment a hit is shown with: that of the search's 3D step (the block scoring of the
+// alignment library, both chains whole, refined in 3D), so the page's TM-score is the table's.
 Structure_alignment_options hit_alignment_options() {
     Structure_alignment_options options;
     options.scoring = default_block_scoring();
-    options.mode = Alignment_mode::local;
     return options;
 }
 
