@@ -10,6 +10,8 @@
 #include "report/Report_writer.h"
 #include "report/report_json.h"
 #include "report/report_page.h"
+#include "search/search_chain_blocks.h"
+#include "search/search_hits_table.h"
 #include "text/markup_text.h"
 #include "text/text_pieces.h"
 
@@ -50,11 +52,6 @@ std::string strings_json(const std::vector<std::string>& texts) {
     return out + ']';
 }
 
-// The alignment library's view of a chain: its blocks and its CA as doubles.
-Chain_blocks chain_blocks(const Search_chain& chain) {
-    return Chain_blocks{chain.blocks, std::vector<double>(chain.ca.begin(), chain.ca.end())};
-}
-
 // The alignment a hit is shown with: that of the search's 3D step (the block scoring of the
 // alignment library, both chains whole, refined in 3D), so the page's TM-score is the table's.
 Structure_alignment_options hit_alignment_options() {
@@ -68,7 +65,7 @@ Structure_alignment_options hit_alignment_options() {
 // query and the RMSD of the pairs.
 std::string alignment_json(const Chain_blocks& query, const Search_chain& target,
                            const Structure_alignment_options& options) {
-    const Chain_blocks target_blocks = chain_blocks(target);
+    const Chain_blocks target_blocks = search_chain_blocks(target);
     if (query.blocks.empty() || target_blocks.blocks.empty()) {
         return "null";
     }
@@ -98,7 +95,7 @@ std::string query_page_json(const std::string& title, const Search_chain& query,
                             const std::vector<std::vector<std::string>>& rows,
                             std::size_t first_row, std::size_t end_row,
                             const std::string& command) {
-    const Chain_blocks query_blocks = chain_blocks(query);
+    const Chain_blocks query_blocks = search_chain_blocks(query);
     const Structure_alignment_options options = hit_alignment_options();
     std::string page =
         "{\"title\":" + json_string(title) + ",\"index\":" + json_string(report_index_name) +
@@ -134,14 +131,14 @@ bool write_text(const std::string& path, const std::string& text) {
 
 bool write_search_report(const std::string& dir, const Search_set& queries,
                          const Search_set& database, const std::vector<Search_hit>& hits,
-                         const std::string& hits_table, const std::string& command,
-                         std::string& failed) {
+                         const std::string& command, std::string& failed) {
     Report_writer writer(dir, index_title, command);
     if (!writer.open()) {
         failed = writer.get_failed();
         return false;
     }
-    const std::vector<std::vector<std::string>> rows = table_cells(hits_table);
+    const std::vector<std::vector<std::string>> rows =
+        table_cells(search_hits_table(queries, database, hits));
     std::set<std::string> stems;
     std::set<std::string> files;
     std::size_t next_hit = 0;

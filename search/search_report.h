@@ -10,13 +10,12 @@
 
 #include "search/search_types.h"
 
-// Writes the report folder dir for the hits of queries against database. hits_table: the
-// hits' table as HITS.tsv holds it (search_hits_table's text: a header, then one row per hit
-// in the order of hits), whose cells the pages show as they are. Each hit with a TM-score (the
-// first --tm hits of its query) is aligned and superposed again (align_structures) for its
-// page; the others are listed without an alignment. command: the command line the index
-// shows. Returns false with failed naming the first path not written.
+// Writes the report folder dir for the hits of queries against database (as search_chains
+// returns them: grouped by query in query order). A page's table shows the cells of the hits'
+// table (search_hits_table) as HITS.tsv holds them. Each hit with a TM-score (the first --tm
+// hits of its query) is aligned and superposed again as the search's 3D step does
+// (align_structures) for its page; the others are listed without an alignment. command: the
+// command line the index shows. Returns false with failed naming the first path not written.
 bool write_search_report(const std::string& dir, const Search_set& queries,
                          const Search_set& database, const std::vector<Search_hit>& hits,
-                         const std::string& hits_table, const std::string& command,
-                         std::string& failed);
+                         const std::string& command, std::string& failed);

@@ -151,5 +151,6 @@ rule merged:
         HITS,
     params:
         header_lines=1,
+        empty_shards=True,
     script:
         "scripts/concat_shards.py"

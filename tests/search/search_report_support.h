@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 // A search's shapes built by hand for the report tests: chains of examples/1hpv.pdb (chain A
 // as the query, a moved copy of it, chain B and a piece of A as the database) under names
-// holding markup, and hits with the table rows the search would write for them.
+// holding markup, and hits as a search returns them.
 #pragma once
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -79,23 +78,7 @@ struct Search_case {
     Search_set queries;
     Search_set database;
     std::vector<Search_hit> hits;
-    std::string table;  // as the search's HITS.tsv
 };
-
-// An E-value to 3 significant digits, a TM-score to 4 decimals ("NA": none).
-inline std::string evalue_text(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3g", value);
-    return text;
-}
-inline std::string tm_text(double value) {
-    if (std::isnan(value)) {
-        return "NA";
-    }
-    char text[64];
-    std::snprintf(text, sizeof text, "%.4f", value);
-    return text;
-}
 
 // Queries: 1hpv chain A (named hostile_query, chain hostile_chain) with three hits, then
 // chain B without any. Database: A moved by some_motion (hostile_target), B, residues 20..69
@@ -119,19 +102,6 @@ inline Search_case example_case(const std::string& example_pdb) {
     c.hits = {{0, 0, 300, 1e-30, 1, 99, 1, 99, 99, 1.0, 1.0},
               {0, 1, 250, 2.5e-20, 1, 99, 1, 99, 97, 0.95, 0.95},
               {0, 2, 90, 0.004, 21, 70, 1, 50, 50, nan, nan}};
-    c.table =
-        "query\tquery_chain\ttarget\ttarget_chain\tscore\tevalue\tqstart\tqend\ttstart\ttend\t"
-        "aligned\ttm_query\ttm_target\n";
-    for (const Search_hit& h : c.hits) {
-        const Search_chain& q = c.queries.chains[static_cast<std::size_t>(h.query)];
-        const Search_chain& t = c.database.chains[static_cast<std::size_t>(h.target)];
-        c.table += q.path + "\t" + q.chain + "\t" + t.path + "\t" + t.chain + "\t" +
-                   std::to_string(h.score) + "\t" + evalue_text(h.evalue) + "\t" +
-                   std::to_string(h.qstart) + "\t" + std::to_string(h.qend) + "\t" +
-                   std::to_string(h.tstart) + "\t" + std::to_string(h.tend) + "\t" +
-                   std::to_string(h.aligned) + "\t" + tm_text(h.tm_query) + "\t" +
-                   tm_text(h.tm_target) + "\n";
-    }
     return c;
 }
 

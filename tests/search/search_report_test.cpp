@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "search/search_hits_table.h"
 #include "search_report_support.h"
 #include "tests/test_files.h"
 #include "text/markup_text.h"
@@ -55,7 +56,7 @@ TEST(Search_report, ExampleSearchPages) {
     const fs::path dir = test_files::scratch_directory() / "report";
     const search_test::Search_case c = search_test::example_case(example_pdb());
     std::string failed;
-    ASSERT_TRUE(write_search_report(dir.string(), c.queries, c.database, c.hits, c.table,
+    ASSERT_TRUE(write_search_report(dir.string(), c.queries, c.database, c.hits,
                                     "mirvox-search q.pdb -d db </script>", failed))
         << failed;
     EXPECT_TRUE(failed.empty());
@@ -87,11 +88,12 @@ TEST(Search_report, ExampleSearchPages) {
     }
     EXPECT_NE(html.find("<title>q&lt;b&gt;&amp;&quot;x&#39;&lt;!--.pdb chain &lt;i&gt;</title>"),
               std::string::npos);
-    // every cell of the query's rows, as the table holds it
+    // every cell of the query's rows, as the hits' table holds it
+    const std::string table = search_hits_table(c.queries, c.database, c.hits);
     std::size_t rows = 0;
-    for (std::size_t at = c.table.find('\n') + 1; at < c.table.size(); ++rows) {
-        const std::size_t end = c.table.find('\n', at);
-        std::string line = c.table.substr(at, end - at);
+    for (std::size_t at = table.find('\n') + 1; at < table.size(); ++rows) {
+        const std::size_t end = table.find('\n', at);
+        std::string line = table.substr(at, end - at);
         at = end + 1;
         std::string cells = "[";
         for (std::size_t cell = 0, tab = 0; tab != std::string::npos; cell = tab + 1) {
@@ -132,8 +134,61 @@ TEST(Search_report, UnwritableFolder) {
     const search_test::Search_case c = search_test::example_case(example_pdb());
     std::string failed;
     EXPECT_FALSE(write_search_report((scratch / "file" / "report").string(), c.queries, c.database,
-                                     c.hits, c.table, "mirvox-search", failed));
+                                     c.hits, "mirvox-search", failed));
     EXPECT_EQ(failed, (scratch / "file" / "report").string());
+}
+
+// mirvox-search --report end to end: a query under a name holding markup against a folder
+// holding it and a moved copy; the pages' alignments have the table's TM-scores (the report
+// aligns as the search's 3D step does). A report folder that cannot be made fails the run
+// with one line and leaves no table.
+TEST(Search_report, MirvoxSearchReport) {
+    const fs::path scratch = test_files::scratch_directory();
+    fs::create_directories(scratch / "db");
+    const std::string query = "q<b>&'x.pdb";
+    fs::copy_file(example_pdb(), scratch / query);
+    fs::copy_file(example_pdb(), scratch / "db" / "1hpv.pdb");
+    const test_files::Run_result run = test_files::run_program(
+        MIRVOX_SEARCH_EXE, {query, "-d", "db", "-o", "hits.tsv", "--report", "report"}, scratch);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string table = read_file(scratch / "hits.tsv");
+    const fs::path page = scratch / "report" / (file_name_part(query) + ".A.html");
+    ASSERT_TRUE(fs::is_regular_file(page));
+    const std::string html = read_file(page);
+    const std::string index = read_file(scratch / "report" / "index.html");
+    EXPECT_NE(index.find(json_string(page.filename().string())), std::string::npos);
+    // the command line, its word with a quote quoted
+    const std::string shown = " 'q<b>&'\\''x.pdb' -d db -o hits.tsv --report report";
+    EXPECT_NE(index.find(json_string(shown).substr(1)), std::string::npos);
+    EXPECT_EQ(html.find(query), std::string::npos);
+    // query A against db chains A and B: two hits, both superposed; the TSV's rows and TM-scores
+    std::size_t rows = 0;
+    std::size_t at = html.find("\"hits\":[");
+    for (std::size_t line = table.find('\n') + 1; line < table.size(); ++rows) {
+        const std::size_t end = table.find('\n', line);
+        const std::string row = table.substr(line, end - line);
+        line = end + 1;
+        if (row.compare(0, query.size() + 3, query + "\tA\t") != 0) {
+            continue;
+        }
+        const std::string tm_query = row.substr(row.rfind('\t', row.rfind('\t') - 1) + 1);
+        at = html.find("{\"cells\":", at + 1);
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t tm = html.find("\"tm_query\":", html.find("\"alignment\":{", at));
+        ASSERT_NE(tm, std::string::npos) << row;
+        EXPECT_EQ(html.substr(tm + 11, tm_query.find('\t')),
+                  tm_query.substr(0, tm_query.find('\t')))
+            << row;
+    }
+    EXPECT_GE(rows, 2U);
+
+    test_files::write_file(scratch / "blocked", "x");
+    fs::remove(scratch / "hits.tsv");
+    const test_files::Run_result blocked = test_files::run_program(
+        MIRVOX_SEARCH_EXE, {query, "-d", "db", "-o", "hits.tsv", "--report", "blocked/r"}, scratch);
+    EXPECT_EQ(blocked.status, 1);
+    EXPECT_EQ(blocked.err, "mirvox-search: cannot write blocked/r\n");
+    EXPECT_FALSE(fs::exists(scratch / "hits.tsv"));
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ int main(int argc, char** argv) {
     try {
         const search_test::Search_case c = search_test::example_case(argv[1]);
         std::string failed;
-        if (!write_search_report(argv[2], c.queries, c.database, c.hits, c.table,
-                                 "mirvox-search example", failed)) {
+        if (!write_search_report(argv[2], c.queries, c.database, c.hits, "mirvox-search example",
+                                 failed)) {
             std::fprintf(stderr, "cannot write %s\n", failed.c_str());
             return 1;
         }

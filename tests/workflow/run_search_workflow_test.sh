@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Runs workflow/search.smk with small shards over a folder of the shared PDB files (and one file
-# that is no structure) and checks its merged hits against one mirvox-search run; then that a
+# that is no structure, beside a CA-only one that a search cannot use either) and checks its merged hits against one mirvox-search run; then that a
 # rerun after one shard's table is deleted searches that shard alone and merges the same table.
 # Usage: run_search_workflow_test.sh MIRVOX_SEARCH MIRVOX_BATCH SCRATCH [SHARED_DIR]
 # Exits 77 (skipped) without snakemake or the shared PDB files.
@@ -57,6 +57,8 @@ cmp reference.tsv out/hits.tsv || fail "the merged hits differ from one run"
 shards=$(ls out/shards/*.list | wc -l)
 [ "$shards" -eq 4 ] || fail "$shards shards, not 4"
 grep -q "broken.pdb left out" out/logs/*.log || fail "the unusable query file was not left out"
+# broken.pdb and the CA-only pdb1gdr.ent make the last shard: no usable file, an empty table
+[ "$(find out/shards -name '*.tsv' -empty | wc -l)" -eq 1 ] || fail "not one shard without hits"
 
 shard=$(ls out/shards/*.list | sed -n 3p)
 rm "${shard%.list}.tsv"

@@ -6,7 +6,8 @@
 # One run over a folder skips a file of it that cannot be used (with a warning); given the same
 # file by name, mirvox-search stops with status 1 and a line naming it. The shard then drops
 # that file and runs again, so that its hits are those of the one run. Any other failure fails
-# the job, and Snakemake retries it.
+# the job, and Snakemake retries it. A shard none of whose files can be used has no hits: an
+# empty file, which the merge leaves out.
 import os
 import subprocess
 import sys
@@ -54,8 +55,7 @@ with open(log, "w", errors="replace") as stream:
             fail(f"ended with status {run.returncode}")
         break
 if not paths:
-    # every file of the shard was left out: no hits, the table's header alone
-    fail("found no usable query file")
-if not os.path.isfile(partial):
+    open(partial, "wb").close()
+elif not os.path.isfile(partial):
     fail(f"wrote no {partial}")
 os.replace(partial, snakemake.output[0])
