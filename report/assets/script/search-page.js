@@ -183,14 +183,6 @@ function showAlignment(box, page, hit) {
         rows.appendChild(make("div", "mv-row-name", name));
         rows.appendChild(track);
     }
-    function blockCell(letter) {
-        var cell = make("span", "mv-cell mv-block" +
-            (LIGHT_BLOCKS.indexOf(letter) !== -1 || letter === "Z" ? " mv-light" : ""),
-            letter === "Z" ? "" : letter);
-        cell.dataset.block = letter;
-        cell.style.background = blockColour(letter);
-        return cell;
-    }
     var query = page.query;
     addRow("query #", 0, function (i) {
         return make("span", "mv-cell", i % 10 === 9 ? String(i + 1) : "");
@@ -230,12 +222,7 @@ function traceLegend() {
     var controls = make("div", "mv-controls");
     [[QUERY_TRACE, "query (CA trace)"], [HIT_TRACE, "chosen hit, superposed on the query"]]
         .forEach(function (pair) {
-            var item = make("div");
-            var swatch = make("span", "mv-swatch");
-            swatch.style.background = pair[0];
-            item.appendChild(swatch);
-            item.appendChild(document.createTextNode(pair[1]));
-            controls.appendChild(item);
+            controls.appendChild(swatchItem("div", null, pair[0], pair[1]));
         });
     return controls;
 }
