@@ -42,6 +42,10 @@ Local_block_scorer::Local_block_scorer(const std::string& query, const Block_sco
 
 Local_block_scorer::~Local_block_scorer() = default;
 
+std::string Local_block_scorer::target_letters(const std::string& blocks) {
+    return parasail_letters(blocks);
+}
+
 int Local_block_scorer::score(const std::string& target) const {
     if (profiles_->query.empty() || target.empty()) {
         return 0;

@@ -18,9 +18,12 @@ class Local_block_scorer {
     Local_block_scorer& operator=(const Local_block_scorer&) = delete;
 
     // The best local alignment score of the query against target, whose letters are A..P or
-    // Z (see parasail_letters); 0 for an empty query or target. Safe to call from several
-    // threads at once.
+    // Z (as target_letters makes them); 0 for an empty query or target. Safe to call from
+    // several threads at once.
     int score(const std::string& target) const;
+
+    // blocks with every letter outside A..P made 'Z'.
+    static std::string target_letters(const std::string& blocks);
 
   private:
     struct Profiles;

@@ -22,7 +22,7 @@ const std::vector<std::string>& scored_null_strings() {
     static const std::vector<std::string> strings = [] {
         std::vector<std::string> scored;
         for (const std::string& blocks : null_block_strings()) {
-            scored.push_back(search_scored_blocks(blocks));
+            scored.push_back(parasail_letters(blocks));
         }
         return scored;
     }();
@@ -31,28 +31,9 @@ const std::vector<std::string>& scored_null_strings() {
 
 }  // namespace
 
-std::string search_scored_blocks(const std::string& blocks) {
-    std::string scored = parasail_letters(blocks);
-    const std::size_t size = scored.size();
-    const auto kept = static_cast<std::size_t>(kept_run_end);
-    for (std::size_t start = 0; start < size;) {
-        std::size_t end = start + 1;
-        while (end < size && scored[end] == scored[start]) {
-            ++end;
-        }
-        if (end - start > 2 * kept) {
-            for (std::size_t k = start + kept; k < end - kept; ++k) {
-                scored[k] = 'Z';
-            }
-        }
-        start = end;
-    }
-    return scored;
-}
-
-Block_score_statistics block_score_statistics(const std::string& query,
+Block_score_statistics block_score_statistics(const std::string& chain,
                                               const Block_scoring& scoring) {
-    const Local_block_scorer scorer(search_scored_blocks(query), scoring);
+    const Local_block_scorer scorer(parasail_letters(chain), scoring);
     const std::vector<std::string>& null_strings = scored_null_strings();
     std::vector<double> scores;
     std::vector<double> log_lengths;
@@ -81,22 +62,28 @@ Block_score_statistics block_score_statistics(const std::string& query,
     return statistics;
 }
 
-double block_evalue(const Block_score_statistics& statistics, int score, int target_residues,
-                    std::int64_t database_size) {
-    const double length = std::max(1, target_residues);
+double block_score_tail(const Block_score_statistics& statistics, int score, int other_residues) {
+    const double length = std::max(1, other_residues);
     const double x = score - statistics.scale * std::log(length);
     const double z = (x - statistics.location) / statistics.scale;
     // P(X >= x) = 1 - exp(-exp(-z)), as -expm1 so that far tails keep their digits.
-    const double p = -std::expm1(-std::exp(-z));
-    return static_cast<double>(std::max<std::int64_t>(1, database_size)) * p;
+    return -std::expm1(-std::exp(-z));
+}
+
+double block_evalue(const Block_score_statistics& query, int query_residues,
+                    const Block_score_statistics& target, int target_residues, int score,
+                    std::int64_t database_size) {
+    const double tail = std::max(block_score_tail(query, score, target_residues),
+                                 block_score_tail(target, score, query_residues));
+    return static_cast<double>(std::max<std::int64_t>(1, database_size)) * tail;
 }
 
 double block_pair_evalue(const std::string& query, const std::string& target,
                          const Block_scoring& scoring, std::int64_t database_size) {
-    const Block_score_statistics statistics = block_score_statistics(query, scoring);
-    const Local_block_scorer scorer(search_scored_blocks(query), scoring);
-    return block_evalue(statistics, scorer.score(search_scored_blocks(target)),
-                        static_cast<int>(target.size()), database_size);
+    const Local_block_scorer scorer(parasail_letters(query), scoring);
+    return block_evalue(block_score_statistics(query, scoring), static_cast<int>(query.size()),
+                        block_score_statistics(target, scoring), static_cast<int>(target.size()),
+                        scorer.score(parasail_letters(target)), database_size);
 }
 
 std::string evalue_text(double evalue) {

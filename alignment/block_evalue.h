@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
-// E-values of local block alignment scores. A query's best local scores against unrelated
-// chains follow an extreme-value (Gumbel) law whose location grows with the target's length
-// n as scale × ln(n). Its location and scale are fitted per query, by moments, to the query's
-// scores against a fixed null set (background chains reversed and shuffled by runs,
-// data/alignment/null_blocks.txt), so that they depend on the query alone, never on the
-// database searched. Both strings are scored as search_scored_blocks makes them.
+// E-values of local block alignment scores. A chain's best local scores against unrelated
+// chains follow an extreme-value (Gumbel) law whose location grows with the other chain's
+// length n as scale × ln(n). Its location and scale are fitted per chain, by moments, to the
+// chain's scores against a fixed null set (real background chains of the fitting set,
+// data/alignment/null_blocks.txt), so that they depend on the chain alone, never on the
+// database searched. Both the query and the target are fitted: a chain rich in long helices
+// or strands scores high against many others, and the pair's tail probability is the larger
+// of the two, so that such a chain makes no hit whichever side it is on. Both strings are
+// scored as parasail_letters makes them (letters outside A..P count as 'Z').
 #pragma once
 
 #include <cstdint>
@@ -20,25 +23,24 @@ struct Block_score_statistics {
     double scale = 1.0;
 };
 
-// The blocks as the search scores them: inside a run of one block longer than twice
-// kept_run_end, the letters past kept_run_end from either end become 'Z' (scored 0 against
-// anything), so that long helices and strands do not make any two helical or beta chains
-// look alike; letters outside A..P become 'Z'.
-constexpr int kept_run_end = 3;
-std::string search_scored_blocks(const std::string& blocks);
-
-// The statistics of the local scores of query (blocks as read; scored as
-// search_scored_blocks makes them) against the null set under scoring.
-Block_score_statistics block_score_statistics(const std::string& query,
+// The statistics of the local scores of chain (block letters) against the null set under
+// scoring.
+Block_score_statistics block_score_statistics(const std::string& chain,
                                               const Block_scoring& scoring);
 
+// The probability that an unrelated chain of other_residues residues scores at least score
+// against a chain of these statistics.
+double block_score_tail(const Block_score_statistics& statistics, int score, int other_residues);
+
 // The expected number of unrelated chains scoring at least score against the query among
-// database_size chains, for a target of target_residues residues.
-double block_evalue(const Block_score_statistics& statistics, int score, int target_residues,
+// database_size chains: database_size times the larger tail probability of the query's and
+// the target's statistics (each for the other chain's length).
+double block_evalue(const Block_score_statistics& query, int query_residues,
+                    const Block_score_statistics& target, int target_residues, int score,
                     std::int64_t database_size);
 
-// The E-value of a pair as a search gives it: the local score of query against target (both
-// scored as search_scored_blocks makes them) under the query's statistics.
+// The E-value of a pair as a search gives it: the local score of query against target under
+// both chains' statistics.
 double block_pair_evalue(const std::string& query, const std::string& target,
                          const Block_scoring& scoring, std::int64_t database_size);
 

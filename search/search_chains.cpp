@@ -14,15 +14,57 @@
 
 namespace {
 
-// What every query's search shares: the scoring and the database's strings as scored.
+// What every query's search shares: the scoring, the database's strings as scored and their
+// score statistics.
 struct Search_context {
     const Search_set& queries;
     const Search_set& database;
     const Search_options& options;
     Block_scoring scoring;
     std::vector<std::string> scored_targets;
+    std::vector<Block_score_statistics> target_statistics;
     std::int64_t database_size = 0;
 };
+
+// Calls work(k) for k = 0 .. count - 1 on threads threads (the calling one among them), each
+// taking the next k left; after each k of the calling thread, report(k's done so far). The
+// first exception thrown stops the work and is thrown again here.
+void for_each_index(std::size_t count, int threads, const std::function<void(std::size_t)>& work,
+                    const std::function<void(std::size_t)>& report) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> done{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure;
+    std::mutex failure_mutex;
+    const auto run = [&](bool reporting) {
+        for (std::size_t k = next++; k < count && !failed; k = next++) {
+            try {
+                work(k);
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(failure_mutex);
+                if (!failure) {
+                    failure = std::current_exception();
+                }
+                failed = true;
+            }
+            ++done;
+            if (reporting && report) {
+                report(done);
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int k = 1; k < threads && static_cast<std::size_t>(k) < count; ++k) {
+        helpers.emplace_back(run, false);
+    }
+    run(true);
+    for (std::thread& thread : helpers) {
+        thread.join();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
 
 bool better(const Search_hit& a, const Search_hit& b) {
     if (a.evalue != b.evalue) {
@@ -37,15 +79,16 @@ bool better(const Search_hit& a, const Search_hit& b) {
 // The hits of one query, best first, aligned and superposed as the options ask.
 std::vector<Search_hit> search_query(const Search_context& context, int query_index) {
     const Search_chain& query = context.queries.chains[static_cast<std::size_t>(query_index)];
-    const std::string scored_query = search_scored_blocks(query.blocks);
+    const std::string scored_query = Local_block_scorer::target_letters(query.blocks);
     const Block_score_statistics statistics = block_score_statistics(query.blocks, context.scoring);
     const Local_block_scorer scorer(scored_query, context.scoring);
     std::vector<Search_hit> hits;
     for (std::size_t t = 0; t < context.scored_targets.size(); ++t) {
         const int score = scorer.score(context.scored_targets[t]);
-        const double evalue =
-            block_evalue(statistics, score, context.database.chains[t].residues(),
-                         context.database_size);
+        const double evalue = block_evalue(statistics, query.residues(),
+                                           context.target_statistics[t],
+                                           context.database.chains[t].residues(), score,
+                                           context.database_size);
         if (!(evalue <= context.options.max_evalue)) {
             continue;
         }
@@ -91,54 +134,32 @@ std::vector<Search_hit> search_query(const Search_context& context, int query_in
 std::vector<Search_hit> search_chains(
     const Search_set& queries, const Search_set& database, const Search_options& options,
     const std::function<void(std::size_t queries_done)>& progress) {
-    Search_context context{queries, database, options, default_block_scoring(), {}, 0};
+    Search_context context{queries, database, options, default_block_scoring(), {}, {}, 0};
     context.scored_targets.reserve(database.chains.size());
     for (const Search_chain& chain : database.chains) {
-        context.scored_targets.push_back(search_scored_blocks(chain.blocks));
+        context.scored_targets.push_back(Local_block_scorer::target_letters(chain.blocks));
     }
     context.database_size = options.database_size > 0
                                 ? options.database_size
                                 : static_cast<std::int64_t>(database.chains.size());
 
+    // Every chain's statistics and hits depend on that chain alone: the result is the same
+    // whatever the number of threads.
+    const int threads = std::max(1, options.threads);
+    context.target_statistics.resize(database.chains.size());
+    for_each_index(
+        database.chains.size(), threads,
+        [&](std::size_t t) {
+            context.target_statistics[t] =
+                block_score_statistics(database.chains[t].blocks, context.scoring);
+        },
+        {});
     const std::size_t count = queries.chains.size();
     std::vector<std::vector<Search_hit>> per_query(count);
-    std::atomic<std::size_t> next{0};
-    std::atomic<std::size_t> done{0};
-    std::atomic<bool> failed{false};
-    std::exception_ptr failure;
-    std::mutex failure_mutex;
-    // Each thread takes the next query until none is left; the hits of a query depend on
-    // that query alone, so the result is the same whatever the number of threads.
-    const auto work = [&](bool report) {
-        for (std::size_t q = next++; q < count && !failed; q = next++) {
-            try {
-                per_query[q] = search_query(context, static_cast<int>(q));
-            } catch (...) {
-                const std::lock_guard<std::mutex> lock(failure_mutex);
-                if (!failure) {
-                    failure = std::current_exception();
-                }
-                failed = true;
-            }
-            ++done;
-            if (report && progress) {
-                progress(done);
-            }
-        }
-    };
-    const auto helpers =
-        static_cast<std::size_t>(std::max(1, options.threads)) - 1;
-    std::vector<std::thread> threads;
-    for (std::size_t k = 0; k < helpers && k + 1 < count; ++k) {
-        threads.emplace_back(work, false);
-    }
-    work(true);
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    for_each_index(
+        count, threads,
+        [&](std::size_t q) { per_query[q] = search_query(context, static_cast<int>(q)); },
+        progress);
     if (progress) {
         progress(count);
     }
