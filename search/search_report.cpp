@@ -20,27 +20,41 @@ namespace {
 constexpr char index_title[] = "mirvox-search report";
 constexpr char page_element[] = "mirvox-search";
 
-// The lines of text (without their '\n'), each cut at its tabs.
-std::vector<std::vector<std::string>> table_cells(const std::string& text) {
-    std::vector<std::vector<std::string>> rows;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        std::vector<std::string> cells;
-        std::size_t cell = at;
-        for (std::size_t tab = text.find('\t', cell); tab != std::string::npos && tab < end;
-             tab = text.find('\t', cell)) {
-            cells.push_back(text.substr(cell, tab - cell));
-            cell = tab + 1;
-        }
-        cells.push_back(text.substr(cell, end - cell));
-        rows.push_back(std::move(cells));
-        at = end + 1;
+// The names of the hits' table's columns: the query's and the target's file and chain, then
+// the numbers.
+constexpr std::size_t name_columns = 4;
+
+std::vector<std::string> table_columns(const Search_set& queries, const Search_set& database) {
+    const std::string header = search_hits_table(queries, database, {});
+    std::vector<std::string> columns;
+    std::size_t cell = 0;
+    for (std::size_t tab = header.find('\t'); tab != std::string::npos;
+         tab = header.find('\t', cell)) {
+        columns.push_back(header.substr(cell, tab - cell));
+        cell = tab + 1;
     }
-    return rows;
+    columns.push_back(header.substr(cell, header.find('\n', cell) - cell));
+    return columns;
+}
+
+// A hit's cells as its row of the hits' table holds them: the names from the chains (a name
+// may hold a tab or a line break, which would cut the row elsewhere), the numbers from the
+// row's end.
+std::vector<std::string> hit_cells(const Search_set& queries, const Search_set& database,
+                                   const Search_hit& hit, std::size_t columns) {
+    const Search_chain& query = queries.chains[static_cast<std::size_t>(hit.query)];
+    const Search_chain& target = database.chains[static_cast<std::size_t>(hit.target)];
+    std::vector<std::string> cells{query.path, query.chain, target.path, target.chain};
+    std::string row = search_hits_table(queries, database, {hit});
+    row.pop_back();  // its '\n'
+    std::vector<std::string> numbers;
+    for (std::size_t k = name_columns; k < columns; ++k) {
+        const std::size_t tab = row.rfind('\t');
+        numbers.insert(numbers.begin(), row.substr(tab + 1));
+        row.resize(tab);
+    }
+    cells.insert(cells.end(), numbers.begin(), numbers.end());
+    return cells;
 }
 
 std::string strings_json(const std::vector<std::string>& texts) {
@@ -90,11 +104,11 @@ std::string alignment_json(const Chain_blocks& query, const Search_chain& target
 
 // The JSON of a query's page: its chain, the table's columns and per hit its cells and, for a
 // hit with a TM-score, its alignment.
-std::string query_page_json(const std::string& title, const Search_chain& query,
-                            const Search_set& database, const std::vector<Search_hit>& hits,
-                            const std::vector<std::vector<std::string>>& rows,
-                            std::size_t first_row, std::size_t end_row,
-                            const std::string& command) {
+std::string query_page_json(const std::string& title, const Search_set& queries,
+                            const Search_chain& query, const Search_set& database,
+                            const std::vector<Search_hit>& hits,
+                            const std::vector<std::string>& columns, std::size_t first_row,
+                            std::size_t end_row, const std::string& command) {
     const Chain_blocks query_blocks = search_chain_blocks(query);
     const Structure_alignment_options options = hit_alignment_options();
     std::string page =
@@ -103,17 +117,17 @@ std::string query_page_json(const std::string& title, const Search_chain& query,
         ",\"chain\":" + json_string(query.chain) + ",\"blocks\":" + json_string(query.blocks) +
         ",\"letters\":" + json_string(query.letters) +
         ",\"ca\":" + coordinates_json(query_blocks.ca.data(), query_blocks.ca.size() / 3) +
-        "},\"columns\":" + strings_json(rows.empty() ? std::vector<std::string>() : rows.front()) +
-        ",\"hits\":[";
+        "},\"columns\":" + strings_json(columns) + ",\"hits\":[";
     for (std::size_t h = first_row; h < end_row; ++h) {
         const Search_hit& hit = hits[h];
-        const bool superposed = !std::isnan(hit.tm_query) && hit.target >= 0 &&
-                                static_cast<std::size_t>(hit.target) < database.chains.size();
         page += h == first_row ? "\n{\"cells\":" : ",\n{\"cells\":";
-        page += strings_json(h + 1 < rows.size() ? rows[h + 1] : std::vector<std::string>());
+        page += strings_json(hit_cells(queries, database, hit, columns.size()));
         page += ",\"alignment\":";
-        page += superposed ? alignment_json(query_blocks, database.chains[hit.target], options)
-                           : "null";
+        page +=
+            std::isnan(hit.tm_query)
+                ? "null"
+                : alignment_json(query_blocks,
+                                 database.chains[static_cast<std::size_t>(hit.target)], options);
         page += '}';
     }
     page += "]}";
@@ -137,8 +151,7 @@ bool write_search_report(const std::string& dir, const Search_set& queries,
         failed = writer.get_failed();
         return false;
     }
-    const std::vector<std::vector<std::string>> rows =
-        table_cells(search_hits_table(queries, database, hits));
+    const std::vector<std::string> columns = table_columns(queries, database);
     std::set<std::string> stems;
     std::set<std::string> files;
     std::size_t next_hit = 0;
@@ -157,9 +170,11 @@ bool write_search_report(const std::string& dir, const Search_set& queries,
             file_name_part(base_name(query.path)) + "." + file_name_part(query.chain), stems);
         const std::string title = base_name(query.path) + " chain " + query.chain;
         const std::string page = stem + ".html";
-        const std::string html = json_page_html(
-            title, page_element,
-            query_page_json(title, query, database, hits, rows, first, next_hit, command), true);
+        const std::string html =
+            json_page_html(title, page_element,
+                           query_page_json(title, queries, query, database, hits, columns, first,
+                                           next_hit, command),
+                           true);
         if (!write_text(dir + "/" + page, html)) {
             failed = dir + "/" + page;
             return false;

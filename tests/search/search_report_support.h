@@ -19,7 +19,7 @@ namespace search_test {
 // Names a page must show as text, never as markup or script.
 constexpr char hostile_query[] = "in/q<b>&\"x'<!--.pdb";
 constexpr char hostile_chain[] = "<i>";
-constexpr char hostile_target[] = "db/t</script><script>alert(1)</script>.pdb";
+constexpr char hostile_target[] = "db/t</script>\t<script>alert(1)</script>\n.pdb";
 
 // chain of path as a search reads it (the RMSDA blocks).
 inline Search_chain search_chain(const std::string& path, const std::string& chain,

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "search/search_hits_table.h"
 #include "search_report_support.h"
 #include "tests/test_files.h"
 #include "text/markup_text.h"
@@ -88,22 +87,25 @@ TEST(Search_report, ExampleSearchPages) {
     }
     EXPECT_NE(html.find("<title>q&lt;b&gt;&amp;&quot;x&#39;&lt;!--.pdb chain &lt;i&gt;</title>"),
               std::string::npos);
-    // every cell of the query's rows, as the hits' table holds it
-    const std::string table = search_hits_table(c.queries, c.database, c.hits);
-    std::size_t rows = 0;
-    for (std::size_t at = table.find('\n') + 1; at < table.size(); ++rows) {
-        const std::size_t end = table.find('\n', at);
-        std::string line = table.substr(at, end - at);
-        at = end + 1;
-        std::string cells = "[";
-        for (std::size_t cell = 0, tab = 0; tab != std::string::npos; cell = tab + 1) {
-            tab = line.find('\t', cell);
-            cells += (cells.size() > 1 ? "," : "") +
-                     json_string(line.substr(cell, tab == std::string::npos ? tab : tab - cell));
+    // every cell of the query's rows as the hits' table writes it, the target's name with its
+    // tab and line break whole
+    const std::vector<std::vector<std::string>> rows = {
+        {search_test::hostile_target, "A", "300", "1.00e-30", "1", "99", "1", "99", "99", "1.0000",
+         "1.0000"},
+        {"db/1hpv.pdb", "B", "250", "2.50e-20", "1", "99", "1", "99", "97", "0.9500", "0.9500"},
+        {"db/piece.pdb", "A", "90", "4.00e-03", "21", "70", "1", "50", "50", "NA", "NA"}};
+    for (const std::vector<std::string>& row : rows) {
+        std::string cells = "{\"cells\":[" + json_string(search_test::hostile_query) + "," +
+                            json_string(search_test::hostile_chain);
+        for (const std::string& cell : row) {
+            cells += "," + json_string(cell);
         }
-        EXPECT_NE(html.find("{\"cells\":" + cells + "]"), std::string::npos) << line;
+        EXPECT_NE(html.find(cells + "]"), std::string::npos) << cells;
     }
-    EXPECT_EQ(rows, 3U);
+    EXPECT_NE(html.find("\"columns\":[\"query\",\"query_chain\",\"target\",\"target_chain\","
+                        "\"score\",\"evalue\",\"qstart\",\"qend\",\"tstart\",\"tend\","
+                        "\"aligned\",\"tm_query\",\"tm_target\"]"),
+              std::string::npos);
     EXPECT_EQ(count(html, "\"alignment\":{"), 2U);
     EXPECT_EQ(count(html, "\"alignment\":null"), 1U);
 
