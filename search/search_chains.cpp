@@ -82,13 +82,21 @@ std::vector<Search_hit> search_query(const Search_context& context, int query_in
     const std::string scored_query = Local_block_scorer::target_letters(query.blocks);
     const Block_score_statistics statistics = block_score_statistics(query.blocks, context.scoring);
     const Local_block_scorer scorer(scored_query, context.scoring);
+    const Local_block_scorer reversed(reversed_blocks(scored_query), context.scoring);
     std::vector<Search_hit> hits;
     for (std::size_t t = 0; t < context.scored_targets.size(); ++t) {
         const int score = scorer.score(context.scored_targets[t]);
-        const double evalue = block_evalue(statistics, query.residues(),
-                                           context.target_statistics[t],
-                                           context.database.chains[t].residues(), score,
-                                           context.database_size);
+        // The reversed query's score only lowers the E-value's score: it is needed only where
+        // the score alone passes.
+        const auto evalue_of = [&](int reversed_score) {
+            return block_evalue(statistics, query.residues(), context.target_statistics[t],
+                                context.database.chains[t].residues(), score, reversed_score,
+                                context.database_size);
+        };
+        if (!(evalue_of(0) <= context.options.max_evalue)) {
+            continue;
+        }
+        const double evalue = evalue_of(reversed.score(context.scored_targets[t]));
         if (!(evalue <= context.options.max_evalue)) {
             continue;
         }
@@ -147,13 +155,12 @@ std::vector<Search_hit> search_chains(
     // whatever the number of threads.
     const int threads = std::max(1, options.threads);
     context.target_statistics.resize(database.chains.size());
-    for_each_index(
-        database.chains.size(), threads,
-        [&](std::size_t t) {
-            context.target_statistics[t] =
-                block_score_statistics(database.chains[t].blocks, context.scoring);
-        },
-        {});
+    for_each_index(database.chains.size(), threads,
+                   [&](std::size_t t) {
+                       context.target_statistics[t] =
+                           block_score_statistics(database.chains[t].blocks, context.scoring);
+                   },
+                   {});
     const std::size_t count = queries.chains.size();
     std::vector<std::vector<Search_hit>> per_query(count);
     for_each_index(

@@ -36,7 +36,7 @@ ROOMS: Dict[str, Set[str]] = {
     "batch": {"annotation", "report", "ensemble", "assignment", "reading", "text"} | LIBRARY,
     # block alignment and mirvox-align: chains read and assigned, then aligned
     "alignment": {"assignment", "reading", "text"} | LIBRARY,
-    # searching chains by their blocks: aligned and superposed, with report pages
+    # the block search and mirvox-search: over the alignment room, with report pages
     "search": {"alignment", "report", "ensemble", "assignment", "reading", "text"} | LIBRARY,
     # the Python extension: every library room, no program
     "python/src": {"annotation", "report", "ensemble", "assignment", "reading", "text"} | LIBRARY,
@@ -47,7 +47,7 @@ TARGETS = {
     "text": "text", "reading": "reading", "assignment": "assignment", "ensemble": "ensemble",
     "report": "report", "annotation": "annotation", "batch_core": "batch",
     "mirvox-batch": "batch", "alignment": "alignment", "mirvox-align": "alignment",
-    "search": "search",
+    "search": "search", "mirvox-search": "search",
     "_core": "python/src",
 }
 # The Python package's floors (module names under mirvox/; the rest are library modules).
