@@ -6,6 +6,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "alignment/Local_block_scorer.h"
 #include "alignment/align_structures.h"
@@ -23,6 +24,9 @@ struct Search_context {
     Block_scoring scoring;
     std::vector<std::string> scored_targets;
     std::vector<Block_score_statistics> target_statistics;
+    // A database chain of each block string: a query with the same blocks (a search of a set
+    // against itself) takes that chain's statistics, which depend on the blocks alone.
+    std::unordered_map<std::string, std::size_t> target_of_blocks;
     std::int64_t database_size = 0;
 };
 
@@ -80,7 +84,11 @@ bool better(const Search_hit& a, const Search_hit& b) {
 std::vector<Search_hit> search_query(const Search_context& context, int query_index) {
     const Search_chain& query = context.queries.chains[static_cast<std::size_t>(query_index)];
     const std::string scored_query = Local_block_scorer::target_letters(query.blocks);
-    const Block_score_statistics statistics = block_score_statistics(query.blocks, context.scoring);
+    const auto same_blocks = context.target_of_blocks.find(query.blocks);
+    const Block_score_statistics statistics =
+        same_blocks != context.target_of_blocks.end()
+            ? context.target_statistics[same_blocks->second]
+            : block_score_statistics(query.blocks, context.scoring);
     const Local_block_scorer scorer(scored_query, context.scoring);
     const Local_block_scorer reversed(reversed_blocks(scored_query), context.scoring);
     std::vector<Search_hit> hits;
@@ -142,7 +150,7 @@ std::vector<Search_hit> search_query(const Search_context& context, int query_in
 std::vector<Search_hit> search_chains(
     const Search_set& queries, const Search_set& database, const Search_options& options,
     const std::function<void(std::size_t queries_done)>& progress) {
-    Search_context context{queries, database, options, default_block_scoring(), {}, {}, 0};
+    Search_context context{queries, database, options, default_block_scoring(), {}, {}, {}, 0};
     context.scored_targets.reserve(database.chains.size());
     for (const Search_chain& chain : database.chains) {
         context.scored_targets.push_back(Local_block_scorer::target_letters(chain.blocks));
@@ -161,6 +169,9 @@ std::vector<Search_hit> search_chains(
                            block_score_statistics(database.chains[t].blocks, context.scoring);
                    },
                    {});
+    for (std::size_t t = 0; t < database.chains.size(); ++t) {
+        context.target_of_blocks.emplace(database.chains[t].blocks, t);
+    }
     const std::size_t count = queries.chains.size();
     std::vector<std::vector<Search_hit>> per_query(count);
     for_each_index(

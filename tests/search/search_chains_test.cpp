@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -64,13 +65,20 @@ TEST(SearchChains, EveryChainFindsItselfFirstWithTmOne) {
         SCOPED_TRACE(set.chains[q].path + ":" + set.chains[q].chain);
         ASSERT_FALSE(grouped[q].empty());
         const Search_hit& first = grouped[q].front();
-        // Itself, or a copy with the same blocks ahead of it in the database.
-        EXPECT_EQ(set.chains[static_cast<std::size_t>(first.target)].blocks, set.chains[q].blocks);
+        const auto self = std::find_if(
+            grouped[q].begin(), grouped[q].end(),
+            [&](const Search_hit& hit) { return static_cast<std::size_t>(hit.target) == q; });
+        ASSERT_NE(self, grouped[q].end());
+        // Itself, a copy with the same blocks, or (a chain of a few helix blocks alone) a chain
+        // it matches as well as itself.
+        EXPECT_EQ(first.score, self->score);
         if (set.chains[q].residues() >= 60) {
+            EXPECT_EQ(set.chains[static_cast<std::size_t>(first.target)].blocks,
+                      set.chains[q].blocks);
             EXPECT_LT(first.evalue, 1e-3);
         }
-        EXPECT_EQ(first.qstart, first.tstart);
-        if (static_cast<std::size_t>(first.target) == q) {
+        EXPECT_EQ(self->qstart, self->tstart);
+        if (self == grouped[q].begin()) {
             EXPECT_NEAR(first.tm_query, 1.0, 1e-6);
             EXPECT_NEAR(first.tm_target, 1.0, 1e-6);
         }
