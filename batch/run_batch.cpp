@@ -24,6 +24,7 @@
 #include "report/Report_writer.h"
 #include "report/report_assets.h"
 #include "text/Progress_bar.h"
+#include "text/text_pieces.h"
 
 namespace {
 
@@ -160,28 +161,6 @@ class Ordered_results {
     std::size_t next_claim_ = 0;
     std::size_t next_write_ = 0;
 };
-
-// The command line as the report's index shows it: the words joined by blanks, a word with a
-// blank or quote in single quotes.
-std::string command_line(int argc, char** argv) {
-    std::string line;
-    for (int i = 0; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (i > 0) {
-            line += ' ';
-        }
-        if (!word.empty() && word.find_first_of(" \t\n'\"\\$`;&|<>()*?") == std::string::npos) {
-            line += word;
-            continue;
-        }
-        line += '\'';
-        for (const char c : word) {
-            line += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        }
-        line += '\'';
-    }
-    return line;
-}
 
 // The file's rows of the report: its chain pages and its skipped chains, or the file alone
 // when it failed or found no chain.

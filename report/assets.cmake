@@ -78,7 +78,7 @@ foreach(letter A B C D E F G H I J K L M N O P)
 endforeach()
 set(script_text "")
 foreach(part open palette elements table-sort index-page structure viewer tracks dynamics
-             chain-page compare-page start)
+             chain-page compare-page search-page start)
     # configure_file runs configure again when the part changes
     configure_file(${report_dir}/assets/script/${part}.js ${report_build_dir}/script/${part}.js
                    @ONLY)

@@ -120,3 +120,16 @@ std::string chain_page_json(const Report_chain& chain, const std::string& title,
     page += '}';
     return page;
 }
+
+std::string coordinates_json(const double* xyz, std::size_t count) {
+    std::string out = "[";
+    out.reserve(2 + 24 * count);
+    for (std::size_t k = 0; k < 3 * count; ++k) {
+        if (k > 0) {
+            out += ',';
+        }
+        append_coordinate(out, xyz[k]);
+    }
+    out += ']';
+    return out;
+}

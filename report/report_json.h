@@ -3,6 +3,7 @@
 // and the compact backbone of its 3D view.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -20,3 +21,6 @@ std::string chain_page_json(const Report_chain& chain, const std::string& title,
 // to 0.01 (backbone: 9 doubles per residue in that order). The page's script makes a
 // structure of it, with O placed in the peptide plane; every residue, however many.
 std::string backbone_json(const std::vector<double>& backbone, const std::vector<bool>& has_coord);
+// Points as a flat JSON array of their coordinates in Å to 0.01 (as backbone_json writes
+// them): count points of 3 doubles from xyz.
+std::string coordinates_json(const double* xyz, std::size_t count);

@@ -99,9 +99,15 @@ std::string chain_page_html(const Report_chain& chain, const std::string& stem,
 }
 
 std::string index_page_html(const std::string& title, const std::string& index_json) {
+    return json_page_html(title, "mirvox-index", index_json, false);
+}
+
+std::string json_page_html(const std::string& title, const char* id, const std::string& json,
+                           bool viewer) {
     std::string page = report_page_head(title);
-    append_json_element(page, "mirvox-index", index_json);
-    return page + report_page_foot(false);
+    page.reserve(page.size() + json.size() + 256);
+    append_json_element(page, id, json);
+    return page + report_page_foot(viewer);
 }
 
 std::string standalone_page_html(const std::string& page) {

@@ -2,7 +2,7 @@
 // The HTML shell of the report's pages: a head naming the page and loading the report's
 // style, the page's own elements (JSON for the page script), and a foot loading the viewer
 // and the page script by relative paths (assets/...). The index and chain pages, the
-// trajectory pages and the comparison page are written in it.
+// trajectory pages, the comparison page and the search pages are written in it.
 #pragma once
 
 #include <string>
@@ -25,6 +25,10 @@ std::string chain_page_html(const Report_chain& chain, const std::string& stem,
                             const std::string& index_link);
 // The index page titled title with the run's JSON (#mirvox-index); it needs no viewer.
 std::string index_page_html(const std::string& title, const std::string& index_json);
+// A page titled title drawn by the page script from one JSON element (id, json: script-safe,
+// as json_string writes strings), with the viewer when viewer is true.
+std::string json_page_html(const std::string& title, const char* id, const std::string& json,
+                           bool viewer);
 // page with the report's style, viewer and script inline instead of loaded from assets/, so that
 // it shows without its folder (a notebook's frame, a saved page). In a build without the viewer
 // the page keeps its note that it has no 3D view.

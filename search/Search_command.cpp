@@ -15,7 +15,6 @@ constexpr char msg_make_db_alone[] =
     "--make-db takes its inputs as the positional arguments, without -d or -o";
 constexpr char msg_need_database[] = "a search needs -d DB and -o HITS.tsv";
 constexpr char msg_need_inputs[] = "no input given";
-constexpr char msg_report[] = "--report: report pages are not available in this build";
 
 }  // namespace
 
@@ -68,9 +67,6 @@ int parse_search_command(int argc, char** argv, Search_command& command) {
         }
         if (paths.empty()) {
             throw CLI::ValidationError(msg_need_inputs);
-        }
-        if (!command.report_dir.empty()) {
-            throw CLI::ValidationError(msg_report);
         }
     } catch (const CLI::ParseError& e) {
         const int status = app.exit(e);

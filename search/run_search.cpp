@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "report/report_assets.h"
 #include "search/Block_database.h"
 #include "search/Search_command.h"
 #include "search/load_search_set.h"
 #include "search/search_chains.h"
 #include "search/search_hits_table.h"
+#include "search/search_report.h"
 #include "text/Progress_bar.h"
+#include "text/text_pieces.h"
 #include "text/write_through_temporary.h"
 
 namespace {
@@ -40,7 +43,9 @@ int make_database(const Search_command& command) {
     return 0;
 }
 
-int search(const Search_command& command) {
+// The hits' table, and with --report the pages (first, so that a report that cannot be
+// written leaves no table behind).
+int search(const Search_command& command, const std::string& command_text) {
     const Search_set queries = load(command.queries);
     const Search_set database = load({command.database});
     Progress_bar bar(std::cerr, isatty(STDERR_FILENO) != 0, queries.chains.size(), progress_unit,
@@ -49,6 +54,17 @@ int search(const Search_command& command) {
         search_chains(queries, database, command.options,
                       [&](std::size_t done) { bar.update(done, static_cast<long>(done)); });
     bar.finish();
+    if (!command.report_dir.empty()) {
+        if (!report_has_viewer()) {
+            std::cerr << msg_prefix << msg_report_no_viewer << std::endl;
+        }
+        std::string failed;
+        if (!write_search_report(command.report_dir, queries, database, hits, command_text,
+                                 failed)) {
+            std::cerr << msg_prefix << msg_cannot_write << failed << std::endl;
+            return input_failure_status;
+        }
+    }
     if (!write_through_temporary(command.hits_file, search_hits_table(queries, database, hits),
                                  temporary_suffix)) {
         std::cerr << msg_prefix << msg_cannot_write << command.hits_file << std::endl;
@@ -66,7 +82,8 @@ int run_search(int argc, char** argv) {
         return parsed;
     }
     try {
-        return command.make_db.empty() ? search(command) : make_database(command);
+        return command.make_db.empty() ? search(command, command_line(argc, argv))
+                                       : make_database(command);
     } catch (const Search_input_error& e) {
         std::cerr << msg_prefix << e.what() << std::endl;
     } catch (const std::bad_alloc&) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Text pieces every output shares: numbers with fixed decimals, names in ASCII lower case, and
 // file names: base names, pieces cleaned of unsafe characters and stems made unique without
-// regard to case.
+// regard to case; and a command line as a report shows it.
 #pragma once
 
 #include <set>
@@ -20,3 +20,6 @@ std::string base_name(const std::string& path);
 // A piece of a file name: letters, digits, '.', '-' and '_' kept, anything else '_' (and a
 // leading '_' for an empty, "." or ".." piece), so no input name can leave its directory.
 std::string file_name_part(const std::string& text);
+// The command line as a report's index shows it: the words joined by blanks, a word with a
+// blank or quote in single quotes.
+std::string command_line(int argc, char** argv);

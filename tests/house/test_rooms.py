@@ -36,8 +36,8 @@ ROOMS: Dict[str, Set[str]] = {
     "batch": {"annotation", "report", "ensemble", "assignment", "reading", "text"} | LIBRARY,
     # block alignment and mirvox-align: chains read and assigned, then aligned
     "alignment": {"assignment", "reading", "text"} | LIBRARY,
-    # the block search and mirvox-search: over the alignment room
-    "search": {"alignment", "assignment", "reading", "text"} | LIBRARY,
+    # the block search and mirvox-search: over the alignment room, with report pages
+    "search": {"alignment", "report", "ensemble", "assignment", "reading", "text"} | LIBRARY,
     # the Python extension: every library room, no program
     "python/src": {"annotation", "report", "ensemble", "assignment", "reading", "text"} | LIBRARY,
 }

@@ -98,12 +98,7 @@ function comparisonControls(view, info) {
     controls.appendChild(labels);
     [[NO_JSD_COLOUR, "NA: no JSD"], [CHANGED_MARK.color, "changed position (sphere on CA)"]]
         .forEach(function (pair) {
-            var item = make("div");
-            var swatch = make("span", "mv-swatch");
-            swatch.style.background = pair[0];
-            item.appendChild(swatch);
-            item.appendChild(document.createTextNode(pair[1]));
-            controls.appendChild(item);
+            controls.appendChild(swatchItem("div", null, pair[0], pair[1]));
         });
     var drawn = {};
     for (var k = 0; k + 10 <= view.atoms.length; k += 10) {

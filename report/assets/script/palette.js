@@ -32,13 +32,19 @@ function neqColour(neq, top) {
 function legend(container) {
     var box = make("div", "mv-legend");
     Object.keys(BLOCK_COLOURS).concat(["Z"]).forEach(function (letter) {
-        var item = make("span", "mv-legend-item");
-        var swatch = make("span", "mv-swatch");
-        swatch.style.background = blockColour(letter);
-        item.appendChild(swatch);
-        item.appendChild(document.createTextNode(letter === "Z" ? "no block (Z)" : letter));
-        box.appendChild(item);
+        box.appendChild(swatchItem("span", "mv-legend-item", blockColour(letter),
+                                   letter === "Z" ? "no block (Z)" : letter));
     });
     container.appendChild(box);
+}
+
+// An element (tag, className) holding a swatch of colour and its text.
+function swatchItem(tag, className, colour, text) {
+    var item = make(tag, className);
+    var swatch = make("span", "mv-swatch");
+    swatch.style.background = colour;
+    item.appendChild(swatch);
+    item.appendChild(document.createTextNode(text));
+    return item;
 }
 

@@ -15,6 +15,11 @@ function start() {
         var compare = readJson("mirvox-compare");
         if (compare) {
             renderComparison(compare);
+            return;
+        }
+        var search = readJson("mirvox-search");
+        if (search) {
+            renderSearch(search);
         }
     } catch (error) {
         document.body.appendChild(make("p", "mv-error", "The page could not be drawn: " + error));

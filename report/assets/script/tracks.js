@@ -97,16 +97,20 @@ function cellTrack(chain, className, cellOf) {
     return track;
 }
 
+// A block's cell: its letter on its colour (no letter for no block).
+function blockCell(letter) {
+    var cell = make("span", "mv-cell mv-block" +
+        (LIGHT_BLOCKS.indexOf(letter) !== -1 || letter === "Z" ? " mv-light" : ""),
+        letter === "Z" ? "" : letter);
+    cell.dataset.block = letter;
+    cell.style.background = blockColour(letter);
+    return cell;
+}
+
 // A method's blocks, one coloured cell with its letter per residue (none for no block).
 function blockTrack(chain, method) {
     var track = cellTrack(chain, "mv-track mv-blocks", function (residue) {
-        var letter = residue[method.key + "_block"];
-        var cell = make("span", "mv-cell mv-block" +
-            (LIGHT_BLOCKS.indexOf(letter) !== -1 || letter === "Z" ? " mv-light" : ""),
-            letter === "Z" ? "" : letter);
-        cell.dataset.block = letter;
-        cell.style.background = blockColour(letter);
-        return cell;
+        return blockCell(residue[method.key + "_block"]);
     });
     track.dataset.method = method.key;
     return track;
