@@ -20,6 +20,20 @@ constexpr char msg_no_structure[] = "cannot read its atoms: ";
 
 }  // namespace
 
+char alignment_block(const Assigned_residue& residue, bool rmsda) {
+    const char block = rmsda ? residue.rmsda_block : residue.rmsd_block;
+    return block >= 'A' && block <= 'P' ? block : 'Z';
+}
+
+std::string unalignable_reason(int residues_with_ca, const Chain_assignment& assigned) {
+    if (residues_with_ca < shortest_alignable_chain) {
+        return std::to_string(residues_with_ca) + msg_too_short +
+               std::to_string(shortest_alignable_chain);
+    }
+    // Long enough, yet no window of five complete residues: nothing to align by blocks.
+    return no_block_reason(assigned);
+}
+
 Structure_chain read_structure_chain(const std::string& path, const std::string& chain,
                                      bool rmsda) {
     Structure_chain result;
@@ -59,9 +73,8 @@ Structure_chain read_structure_chain(const std::string& path, const std::string&
     }
     std::unordered_map<int, char> block_of_record;
     for (const Assigned_residue& residue : assigned.residues) {
-        const char block = rmsda ? residue.rmsda_block : residue.rmsd_block;
         if (residue.record != 0) {
-            block_of_record[residue.record] = block >= 'A' && block <= 'P' ? block : 'Z';
+            block_of_record[residue.record] = alignment_block(residue, rmsda);
         }
     }
     for (const gemmi::Model& model : records.structure->models) {
@@ -81,18 +94,11 @@ Structure_chain read_structure_chain(const std::string& path, const std::string&
             }
         }
     }
-    const auto count = static_cast<int>(result.letters.size());
-    if (count < shortest_alignable_chain) {
+    const std::string reason =
+        unalignable_reason(static_cast<int>(result.letters.size()), assigned);
+    if (!reason.empty()) {
         result = Structure_chain();
-        result.error = path + ": " + msg_chain + name + ": " + std::to_string(count) +
-                       msg_too_short + std::to_string(shortest_alignable_chain);
-        return result;
-    }
-    // Long enough, yet no window of five complete residues: nothing to align by blocks.
-    const std::string no_block = no_block_reason(assigned);
-    if (!no_block.empty()) {
-        result = Structure_chain();
-        result.error = path + ": " + msg_chain + name + ": " + no_block;
+        result.error = path + ": " + msg_chain + name + ": " + reason;
         return result;
     }
     result.chain = name;

@@ -18,6 +18,10 @@ Arrays
 Ensembles
     ``block_counts(index)``, ``neq(counts)``, ``BLOCKS``, ``reference_fragments()``,
     ``block_dissimilarity()``.
+Alignment
+    ``align(a, b, local=False, refine=True) -> Alignment``: two chains (or backbones) aligned
+    by their blocks and superposed, as ``mirvox-align`` does (``mirvox.alignment``; needs the
+    alignment library, parasail, in the build).
 Conditions
     ``compare(a, b, q=0.05, seed=None)``: which positions change their blocks between two
     lists of replicas (``mirvox.compare`` is also the module of the command
@@ -73,6 +77,7 @@ Notes for code building on the package (trajectories, clustering)
 """
 
 from mirvox._core import __version__
+from mirvox.alignment import Alignment, align
 from mirvox.assignment import Assignment, Frames, assign, assign_frames
 from mirvox.ensemble import BLOCKS, block_counts, block_dissimilarity, neq, reference_fragments
 from mirvox.structure import Chain, ReadError, read
@@ -92,10 +97,12 @@ def __getattr__(name: str):
 
 __all__ = [
     "BLOCKS",
+    "Alignment",
     "Assignment",
     "Chain",
     "Frames",
     "ReadError",
+    "align",
     "assign",
     "assign_frames",
     "block_counts",
