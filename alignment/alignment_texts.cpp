@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "alignment/block_evalue.h"
 #include "assignment/format_results.h"
 #include "text/text_pieces.h"
 
@@ -64,7 +65,7 @@ double block_identity(const Structure_alignment& alignment) {
 }  // namespace
 
 std::string alignment_summary(const Alignment_side& query, const Alignment_side& target,
-                              const Structure_alignment& alignment) {
+                              const Structure_alignment& alignment, double evalue) {
     const auto query_length = static_cast<int>(query.chain->letters.size());
     const auto target_length = static_cast<int>(target.chain->letters.size());
     std::string text;
@@ -73,7 +74,7 @@ std::string alignment_summary(const Alignment_side& query, const Alignment_side&
     text += "Target:            " + name_of(target) + " (" + std::to_string(target_length) +
             " residues)\n";
     text += "Score:             " + std::to_string(alignment.score) + "\n";
-    text += "E-value:           " + std::string(no_evalue) + "\n";
+    text += "E-value:           " + evalue_text(evalue) + "\n";
     text += "Aligned residues:  " + std::to_string(alignment.pairs.size()) + "\n";
     text += "Identical blocks:  " + fixed(block_identity(alignment), 3) + " (" +
             std::to_string(alignment.identical) + " of " + std::to_string(alignment.pairs.size()) +
@@ -126,13 +127,13 @@ std::string aligned_fasta(const Alignment_side& query, const Alignment_side& tar
 }
 
 std::string alignment_table(const Alignment_side& query, const Alignment_side& target,
-                            const Structure_alignment& alignment) {
+                            const Structure_alignment& alignment, double evalue) {
     std::string text =
         "query\tquery_chain\ttarget\ttarget_chain\tscore\tevalue\taligned\tblock_identity\t"
         "rmsd\ttm_query\ttm_target\n";
     text += table_field(query.path) + '\t' + table_field(query.chain->chain) + '\t' +
             table_field(target.path) + '\t' + table_field(target.chain->chain) + '\t' +
-            std::to_string(alignment.score) + '\t' + no_evalue + '\t' +
+            std::to_string(alignment.score) + '\t' + evalue_text(evalue) + '\t' +
             std::to_string(alignment.pairs.size()) + '\t' + fixed(block_identity(alignment), 4) +
             '\t' + fixed(alignment.by_query.rmsd, 3) + '\t' +
             fixed(alignment.by_query.tm_score, 4) + '\t' + fixed(alignment.by_target.tm_score, 4) +

@@ -14,14 +14,11 @@ struct Alignment_side {
     const Structure_chain* chain = nullptr;
 };
 
-// The E-value's text: no statistic is calibrated yet.
-constexpr char no_evalue[] = "NA";
-
-// Score, E-value, aligned residues, identical blocks, RMSD and both TM-scores, then the
+// Score, E-value (evalue, of the pair's search score: see block_pair_evalue), aligned residues, identical blocks, RMSD and both TM-scores, then the
 // alignment (blocks and residues of each chain, identical blocks marked between them) in
 // blocks of 60 columns.
 std::string alignment_summary(const Alignment_side& query, const Alignment_side& target,
-                              const Structure_alignment& alignment);
+                              const Structure_alignment& alignment, double evalue);
 
 // Two FASTA records, the query's first, header ">PATH:CHAIN": every residue with a CA atom
 // in file order, '-' opposite a residue aligned to nothing, 60 columns a line.
@@ -30,4 +27,4 @@ std::string aligned_fasta(const Alignment_side& query, const Alignment_side& tar
 
 // The header line and the row of the table.
 std::string alignment_table(const Alignment_side& query, const Alignment_side& target,
-                            const Structure_alignment& alignment);
+                            const Structure_alignment& alignment, double evalue);

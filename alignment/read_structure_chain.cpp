@@ -34,28 +34,14 @@ std::string unalignable_reason(int residues_with_ca, const Chain_assignment& ass
     return no_block_reason(assigned);
 }
 
-Structure_chain read_structure_chain(const std::string& path, const std::string& chain,
-                                     bool rmsda) {
+namespace {
+
+// The chain of chain_records (taken by the assembly) with its blocks and CA atoms, found in
+// structure by the records' serial numbers.
+Structure_chain chain_of_records(const std::string& path, Chain_records& chain_records,
+                                 const std::shared_ptr<gemmi::Structure>& structure,
+                                 bool rmsda) {
     Structure_chain result;
-    Record_selection selection;
-    if (!chain.empty()) {
-        selection.chains.push_back(chain);
-    }
-    selection.whole_structure = true;
-    Structure_records records = read_structure_records(path, selection);
-    if (!records.error.empty()) {
-        result.error = path + ": " + records.error;
-        return result;
-    }
-    if (records.chains.empty()) {
-        result.error = path + ": " + (chain.empty() ? msg_no_protein_chain : msg_no_chain + chain);
-        return result;
-    }
-    if (!records.structure) {
-        result.error = path + ": " + msg_no_structure + records.structure_error;
-        return result;
-    }
-    Chain_records& chain_records = records.chains.front();
     // The records of the chain's CA atoms, read before the assembly takes the lines: they
     // find the chain's residues in the structure and each residue's block.
     std::unordered_set<int> ca_records;
@@ -77,7 +63,7 @@ Structure_chain read_structure_chain(const std::string& path, const std::string&
             block_of_record[residue.record] = alignment_block(residue, rmsda);
         }
     }
-    for (const gemmi::Model& model : records.structure->models) {
+    for (const gemmi::Model& model : structure->models) {
         for (const gemmi::Chain& structure_chain : model.chains) {
             for (const gemmi::Residue& residue : structure_chain.residues) {
                 for (const gemmi::Atom& atom : residue.atoms) {
@@ -102,6 +88,51 @@ Structure_chain read_structure_chain(const std::string& path, const std::string&
         return result;
     }
     result.chain = name;
-    result.structure = records.structure;
+    result.structure = structure;
     return result;
+}
+
+// The records of path (chain: one named chain, empty: every protein chain), or the error.
+Structure_records chain_records_of(const std::string& path, const std::string& chain,
+                                   std::string& error) {
+    Record_selection selection;
+    if (!chain.empty()) {
+        selection.chains.push_back(chain);
+    }
+    selection.whole_structure = true;
+    Structure_records records = read_structure_records(path, selection);
+    if (!records.error.empty()) {
+        error = path + ": " + records.error;
+    } else if (records.chains.empty()) {
+        error = path + ": " + (chain.empty() ? msg_no_protein_chain : msg_no_chain + chain);
+    } else if (!records.structure) {
+        error = path + ": " + msg_no_structure + records.structure_error;
+    }
+    return records;
+}
+
+}  // namespace
+
+Structure_chain read_structure_chain(const std::string& path, const std::string& chain,
+                                     bool rmsda) {
+    Structure_chain result;
+    Structure_records records = chain_records_of(path, chain, result.error);
+    if (!result.error.empty()) {
+        return result;
+    }
+    return chain_of_records(path, records.chains.front(), records.structure, rmsda);
+}
+
+std::vector<Structure_chain> read_structure_chains(const std::string& path, bool rmsda,
+                                                   std::string& error) {
+    std::vector<Structure_chain> chains;
+    error.clear();
+    Structure_records records = chain_records_of(path, std::string(), error);
+    if (!error.empty()) {
+        return chains;
+    }
+    for (Chain_records& chain_records : records.chains) {
+        chains.push_back(chain_of_records(path, chain_records, records.structure, rmsda));
+    }
+    return chains;
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "alignment/align_structures.h"
 
@@ -41,3 +42,9 @@ struct Structure_chain {
 // says: it cannot be read, it has no protein chain, the chain is not there, the chain cannot
 // be assigned, or fewer than shortest_alignable_chain of its residues have a CA atom.
 Structure_chain read_structure_chain(const std::string& path, const std::string& chain, bool rmsda);
+
+// Every protein chain of path's first model, in file order, each as read_structure_chain
+// gives it (a chain that cannot be aligned carries its error). error (else empty) names the
+// file when it cannot be read or has no protein chain.
+std::vector<Structure_chain> read_structure_chains(const std::string& path, bool rmsda,
+                                                   std::string& error);

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -11,7 +10,9 @@
 
 #include "alignment/Align_options.h"
 #include "alignment/alignment_texts.h"
+#include "alignment/block_evalue.h"
 #include "alignment/superposed_structure.h"
+#include "text/write_through_temporary.h"
 
 namespace {
 
@@ -29,16 +30,7 @@ using Output = std::pair<std::string, std::string>;
 std::string write_outputs(const std::vector<Output>& outputs) {
     std::vector<std::string> written;
     for (const auto& [path, text] : outputs) {
-        const std::string temporary = path + temporary_suffix;
-        bool ok = false;
-        {
-            std::ofstream out(temporary, std::ios::binary);
-            out << text;
-            out.close();
-            ok = static_cast<bool>(out);
-        }
-        if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-            std::remove(temporary.c_str());
+        if (!write_through_temporary(path, text, temporary_suffix)) {
             for (const std::string& done : written) {
                 std::remove(done.c_str());
             }
@@ -75,6 +67,9 @@ int run_align(int argc, char** argv) {
     }
     const Structure_alignment alignment =
         align_structures(query.residues, target.residues, settings);
+    // The pair's E-value as a search of a one-chain database would give it.
+    const double evalue = block_pair_evalue(query.residues.blocks, target.residues.blocks,
+                                            settings.scoring, 1);
     const Alignment_side query_side{options.query, &query};
     const Alignment_side target_side{options.target, &target};
 
@@ -84,7 +79,7 @@ int run_align(int argc, char** argv) {
         outputs.emplace_back(options.fasta_file, aligned_fasta(query_side, target_side, alignment));
     }
     if (!options.tsv_file.empty()) {
-        outputs.emplace_back(options.tsv_file, alignment_table(query_side, target_side, alignment));
+        outputs.emplace_back(options.tsv_file, alignment_table(query_side, target_side, alignment, evalue));
     }
     if (!options.superposed_file.empty()) {
         try {
@@ -102,6 +97,6 @@ int run_align(int argc, char** argv) {
         std::cerr << msg_prefix << msg_cannot_write << failed << std::endl;
         return input_failure_status;
     }
-    std::cout << alignment_summary(query_side, target_side, alignment) << std::flush;
+    std::cout << alignment_summary(query_side, target_side, alignment, evalue) << std::flush;
     return 0;
 }

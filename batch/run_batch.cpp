@@ -18,7 +18,7 @@
 #include "annotation/annotation_files.h"
 #include "assignment/format_results.h"
 #include "batch/Batch_options.h"
-#include "batch/Progress_bar.h"
+#include "text/Progress_bar.h"
 #include "batch/process_file.h"
 #include "batch/write_annotation_files.h"
 #include "reading/list_input_files.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "batch/Progress_bar.h"
+#include "text/Progress_bar.h"
 
 #include <gtest/gtest.h>
 

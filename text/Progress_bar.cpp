@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "batch/Progress_bar.h"
+#include "text/Progress_bar.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -21,24 +22,29 @@ std::string duration_text(double seconds) {
 
 }  // namespace
 
-Progress_bar::Progress_bar(std::ostream& out, bool enabled, std::size_t total_files)
+Progress_bar::Progress_bar(std::ostream& out, bool enabled, std::size_t total_files,
+                           std::string unit, std::string rate_unit)
     : out_(out),
       enabled_(enabled),
       total_files_(total_files),
+      unit_(std::move(unit)),
+      rate_unit_(std::move(rate_unit)),
       start_(std::chrono::steady_clock::now()),
       last_draw_(start_) {}
 
 std::string Progress_bar::format_line(std::size_t files_done, std::size_t total_files,
-                                      long chains_done, double seconds) {
+                                      long chains_done, double seconds, const std::string& unit,
+                                      const std::string& rate_unit) {
     const double fraction =
         total_files == 0 ? 1.0 : static_cast<double>(files_done) / static_cast<double>(total_files);
     const int filled = static_cast<int>(fraction * bar_width);
     std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
                        std::string(static_cast<std::size_t>(bar_width - filled), '.') + "] ";
-    line += std::to_string(files_done) + "/" + std::to_string(total_files) + " files";
+    line += std::to_string(files_done) + "/" + std::to_string(total_files) + " " + unit;
     char rate[64];
-    std::snprintf(rate, sizeof rate, ", %.1f chains/s",
-                  seconds > 0.0 ? static_cast<double>(chains_done) / seconds : 0.0);
+    std::snprintf(rate, sizeof rate, ", %.1f %s/s",
+                  seconds > 0.0 ? static_cast<double>(chains_done) / seconds : 0.0,
+                  rate_unit.c_str());
     line += rate;
     if (files_done > 0 && files_done < total_files) {
         const double left = seconds / static_cast<double>(files_done) *
@@ -63,7 +69,7 @@ void Progress_bar::update(std::size_t files_done, long chains_done) {
 void Progress_bar::draw() {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    out_ << '\r' << format_line(files_done_, total_files_, chains_done_, seconds) << "\x1b[K"
+    out_ << '\r' << format_line(files_done_, total_files_, chains_done_, seconds, unit_, rate_unit_) << "\x1b[K"
          << std::flush;
     drawn_ = true;
 }
