@@ -20,8 +20,10 @@ Ensembles
     ``block_dissimilarity()``.
 Alignment
     ``align(a, b, local=False, refine=True) -> Alignment``: two chains (or backbones) aligned
-    by their blocks and superposed, as ``mirvox-align`` does (``mirvox.alignment``; needs the
-    alignment library, parasail, in the build).
+    by their blocks and superposed, as ``mirvox-align`` does; ``search(queries, db,
+    evalue=10.0, max_hits=100, tm=10, threads=1)``: the hits of ``mirvox-search`` as a
+    structured array (``mirvox.alignment``; both need the alignment library, parasail, in
+    the build).
 Conditions
     ``compare(a, b, q=0.05, seed=None)``: which positions change their blocks between two
     lists of replicas (``mirvox.compare`` is also the module of the command
@@ -77,7 +79,7 @@ Notes for code building on the package (trajectories, clustering)
 """
 
 from mirvox._core import __version__
-from mirvox.alignment import Alignment, align
+from mirvox.alignment import Alignment, SearchError, align, search
 from mirvox.assignment import Assignment, Frames, assign, assign_frames
 from mirvox.ensemble import BLOCKS, block_counts, block_dissimilarity, neq, reference_fragments
 from mirvox.structure import Chain, ReadError, read
@@ -102,6 +104,7 @@ __all__ = [
     "Chain",
     "Frames",
     "ReadError",
+    "SearchError",
     "align",
     "assign",
     "assign_frames",
@@ -113,5 +116,6 @@ __all__ = [
     "neq",
     "read",
     "reference_fragments",
+    "search",
     "__version__",
 ]

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "alignment/align_structures.h"
+#include "alignment/block_evalue.h"
 #include "alignment/read_structure_chain.h"
 #include "assignment/assign_backbone.h"
 #include "assignment/assign_chain.h"
@@ -151,9 +152,12 @@ py::tuple align_chain_blocks(const std::string& query_blocks, const py::object& 
     options.mode = local ? Alignment_mode::local : Alignment_mode::semi_global;
     options.refine = refine;
     Structure_alignment alignment;
+    double evalue = 0.0;
     {
         py::gil_scoped_release release;
         alignment = align_structures(query, target, options);
+        // The pair's E-value as mirvox-align gives it: a search of a one-chain database.
+        evalue = block_pair_evalue(query.blocks, target.blocks, options.scoring, 1);
     }
     const auto k = static_cast<py::ssize_t>(alignment.pairs.size());
     py::array_t<long long> pairs({k, py::ssize_t{2}});
@@ -171,8 +175,8 @@ py::tuple align_chain_blocks(const std::string& query_blocks, const py::object& 
         }
         translation.mutable_data()[a] = transform.translation[a];
     }
-    return py::make_tuple(pairs, alignment.score, alignment.identical, rotation, translation,
-                          alignment.by_query.rmsd, alignment.by_query.tm_score,
+    return py::make_tuple(pairs, alignment.score, evalue, alignment.identical, rotation,
+                          translation, alignment.by_query.rmsd, alignment.by_query.tm_score,
                           alignment.by_target.tm_score, alignment.refined);
 }
 
@@ -192,7 +196,8 @@ void add_alignment_bindings(py::module_& m) {
           py::arg("target_blocks"), py::arg("target_ca"), py::arg("local"), py::arg("refine"),
           "align_chain_blocks(query_blocks, query_ca, target_blocks, target_ca, local, refine)\n"
           "    -> tuple\n\n"
-          "align_structures with mirvox-align's scoring: (pairs (k, 2), score, identical,\n"
-          "rotation (3, 3), translation (3,), rmsd, tm_query, tm_target, refined); the\n"
+          "align_structures with mirvox-align's scoring: (pairs (k, 2), score, evalue,\n"
+          "identical, rotation (3, 3), translation (3,), rmsd, tm_query, tm_target, refined);\n"
+          "the E-value is mirvox-align's (a search of a one-chain database); the\n"
           "transform moves the target onto the query (the query's TM-score superposition).");
 }

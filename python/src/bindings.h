@@ -22,3 +22,6 @@ void add_report_bindings(pybind11::module_& m);
 // image_chain_blocks, backbone_chain_blocks and align_chain_blocks (alignment_bindings.cpp;
 // built where the alignment room is, MIRVOX_ALIGNMENT).
 void add_alignment_bindings(pybind11::module_& m);
+// search_paths and the exception SearchInputError (search_bindings.cpp; built where the
+// search room is, MIRVOX_SEARCH).
+void add_search_bindings(pybind11::module_& m);

@@ -21,4 +21,7 @@ PYBIND11_MODULE(_core, m) {
 #ifdef MIRVOX_ALIGNMENT
     add_alignment_bindings(m);
 #endif
+#ifdef MIRVOX_SEARCH
+    add_search_bindings(m);
+#endif
 }

@@ -121,7 +121,7 @@ def test_equals_the_tool(tmp_path, query_name, query_chain, target_name, target_
         ("block_identity", "block_identity", 4),
     ):
         assert f"{getattr(result, field):.{decimals}f}" == row[column], field
-    assert row["evalue"] == "NA" and np.isnan(result.evalue)
+    assert f"{result.evalue:.2e}" == row["evalue"]
 
 
 def test_chain_against_itself():
@@ -212,3 +212,125 @@ def test_bad_arguments():
     for blocks, coordinates in (("Q" * len(ca), ca), ("A" * (len(ca) - 1), ca), ("", ca[:0])):
         with pytest.raises(ValueError):
             mirvox._core.align_chain_blocks(blocks, coordinates, "A" * len(ca), ca, False, True)
+
+
+# mirvox.search
+
+SEARCH = os.environ.get("MIRVOX_SEARCH", "")
+needs_search = pytest.mark.skipif(
+    not hasattr(mirvox._core, "search_paths"), reason="built without the search library")
+
+
+def tool_hits(tmp_path, queries, database, *options):
+    """mirvox-search's table: its header and rows, split at tabs."""
+    need(SEARCH, "mirvox-search")
+    out = tmp_path / "hits.tsv"
+    subprocess.run([SEARCH, *queries, "-d", database, "-o", str(out), *options],
+                   check=True, capture_output=True)
+    header, *rows = (line.split("\t") for line in out.read_text().splitlines())
+    return header, rows
+
+
+def table_row(hit):
+    """A hit written as the table writes it."""
+    def tm(value):
+        return "NA" if np.isnan(value) else f"{value:.4f}"
+    return [str(hit[name]) for name in ("query", "query_chain", "target", "target_chain")] + [
+        str(hit["score"]), f"{hit['evalue']:.2e}",
+        *(str(hit[name]) for name in ("qstart", "qend", "tstart", "tend", "aligned")),
+        tm(hit["tm_query"]), tm(hit["tm_target"]),
+    ]
+
+
+def search_database(kind, tmp_path):
+    """The database of a case: the shared folder (else the examples' folder), a structure
+    file, or a block database made of the folder by the tool."""
+    folder = SHARED_DIR / "pdb" if (SHARED_DIR / "pdb").is_dir() else EXAMPLES_DIR
+    if kind == "folder":
+        return str(folder)
+    if kind == "file":
+        return EXAMPLE
+    need(SEARCH, "mirvox-search")
+    database = tmp_path / "blocks.db"
+    subprocess.run([SEARCH, "--make-db", str(database), str(folder)], check=True,
+                   capture_output=True)
+    return str(database)
+
+
+@needs_search
+@pytest.mark.parametrize("database_kind, options, keywords", [
+    ("folder", (), {}),
+    ("database", ("--evalue", "1000", "--tm", "3", "-j", "2"),
+     {"evalue": 1000.0, "tm": 3, "threads": 2}),
+    ("file", ("--max-hits", "1", "--tm", "0", "--db-size", "5000"),
+     {"max_hits": 1, "tm": 0, "db_size": 5000}),
+])
+def test_search_equals_the_tool(tmp_path, database_kind, options, keywords):
+    database = search_database(database_kind, tmp_path)
+    queries = [EXAMPLE, incomplete_example(tmp_path)]
+    header, rows = tool_hits(tmp_path, queries, database, *options)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        hits = mirvox.search(queries, database, **keywords)
+    assert hits.dtype.names == tuple(header)
+    assert [table_row(hit) for hit in hits] == rows
+    assert len(rows) > 0
+
+
+@needs_search
+def test_search_columns_and_order():
+    hits = mirvox.search(EXAMPLE, [EXAMPLE], tm=1)
+    kinds = {name: hits.dtype[name].kind for name in hits.dtype.names}
+    assert kinds == {
+        "query": "U", "query_chain": "U", "target": "U", "target_chain": "U", "score": "i",
+        "evalue": "f", "qstart": "i", "qend": "i", "tstart": "i", "tend": "i", "aligned": "i",
+        "tm_query": "f", "tm_target": "f",
+    }
+    # Each query's hits best first; TM-scores for its first hit only.
+    for chain in ("A", "B"):
+        own = hits[hits["query_chain"] == chain]
+        assert own["target_chain"].tolist() == [chain, "B" if chain == "A" else "A"]
+        assert np.all(np.diff(own["evalue"]) >= 0)
+        assert not np.isnan(own["tm_query"][0]) and np.isnan(own["tm_query"][1:]).all()
+    assert (hits["qstart"] >= 1).all() and (hits["qend"] <= 99).all()
+    # No hit at all: an empty array of the same fields.
+    none = mirvox.search(EXAMPLE, EXAMPLE, evalue=0.0)
+    assert len(none) == 0 and none.dtype.names == hits.dtype.names
+
+
+@needs_search
+def test_search_inputs_it_cannot_use(tmp_path):
+    missing = str(tmp_path / "missing.pdb")
+    damaged = tmp_path / "damaged.db"
+    damaged.write_bytes(b"MIRVOXBD" + bytes(range(40)))
+    short = edited_pdb(EXAMPLE, tmp_path / "short.pdb", lambda chain, number, atom: number > 4)
+    for path in (missing, str(damaged), short):
+        with pytest.raises(mirvox.SearchError) as caught:
+            mirvox.search(path, EXAMPLE)
+        assert isinstance(caught.value, OSError) and "\n" not in str(caught.value)
+        if SEARCH:
+            run = subprocess.run([SEARCH, path, "-d", EXAMPLE, "-o", str(tmp_path / "h.tsv")],
+                                 capture_output=True, text=True)
+            assert run.returncode == 1
+            assert run.stderr == f"mirvox-search: {caught.value}\n"
+    # In a folder, an entry that cannot be used is skipped with a warning.
+    folder = tmp_path / "folder"
+    folder.mkdir()
+    (folder / "bad.pdb").write_text("not a structure\n")
+    (folder / "good.pdb").write_text(open(EXAMPLE).read())
+    with pytest.warns(UserWarning, match="bad.pdb"):
+        hits = mirvox.search(EXAMPLE, str(folder))
+    assert set(hits["target"]) == {str(folder / "good.pdb")}
+    for keywords, error in (
+        ({"evalue": -1.0}, ValueError),
+        ({"evalue": float("nan")}, ValueError),
+        ({"max_hits": -1}, ValueError),
+        ({"tm": 1.5}, ValueError),
+        ({"threads": 0}, ValueError),
+        ({"db_size": 0}, ValueError),
+    ):
+        with pytest.raises(error):
+            mirvox.search(EXAMPLE, EXAMPLE, **keywords)
+    for queries in (None, 3, []):
+        with pytest.raises((TypeError, ValueError)):
+            mirvox.search(queries, EXAMPLE)

@@ -4,6 +4,7 @@
 ``mirvox-search``). Both need the alignment library (parasail) in the build; without it they
 raise :class:`RuntimeError`."""
 
+from mirvox.alignment.block_search import SearchError, search
 from mirvox.alignment.pairwise import Alignment, align
 
-__all__ = ["Alignment", "align"]
+__all__ = ["Alignment", "SearchError", "align", "search"]

@@ -31,8 +31,9 @@ class Alignment:
     score : int
         The block alignment score of the pairs (the scoring of ``mirvox-align``).
     evalue : float
-        The E-value of the score; NaN, as ``mirvox-align`` prints ``NA``, until block scores
-        have a fitted statistic.
+        The E-value of the pair as ``mirvox-align`` gives it: the expected number of unrelated
+        chains scoring at least the pair's local block score in a search of a one-chain
+        database (``mirvox.search`` with b alone as the database).
     rotation : numpy.ndarray
         Read-only float64 (3, 3), and
     translation : numpy.ndarray
@@ -159,8 +160,8 @@ def align(
     >>> result = mirvox.align(a, b)
     >>> len(result.pairs), bool((result.pairs[:, 0] == result.pairs[:, 1]).all())
     (99, True)
-    >>> result.score, round(result.tm_query, 4), round(result.rmsd, 3)
-    (526, 0.996, 0.232)
+    >>> result.score, f"{result.evalue:.2e}", round(result.tm_query, 4), round(result.rmsd, 3)
+    (526, '1.39e-06', 0.996, 0.232)
 
     The rotation and translation move b's CA atoms onto a's, to that RMSD:
 
@@ -175,6 +176,7 @@ def align(
     (
         pairs,
         score,
+        evalue,
         identical,
         rotation,
         translation,
@@ -191,7 +193,7 @@ def align(
     return Alignment(
         pairs=_read_only(rows),
         score=int(score),
-        evalue=float("nan"),
+        evalue=float(evalue),
         rotation=_read_only(rotation),
         translation=_read_only(translation),
         rmsd=float(rmsd),
