@@ -27,7 +27,8 @@ class Alignment:
     ----------
     pairs : numpy.ndarray
         Read-only int64 (k, 2): each aligned pair as (row of a, row of b), rows of
-        ``Chain.sequence`` and ``Chain.backbone`` (of the arrays given), in increasing order.
+        ``Chain.sequence`` and ``Chain.backbone`` (or of the backbone arrays given), in
+        increasing order.
     score : int
         The block alignment score of the pairs (the scoring of ``mirvox-align``).
     evalue : float
@@ -35,17 +36,17 @@ class Alignment:
         chains scoring at least the pair's local block score in a search of a one-chain
         database (``mirvox.search`` with b alone as the database).
     rotation : numpy.ndarray
-        Read-only float64 (3, 3), and
+        Read-only float64 (3, 3): with translation, the superposition moving b onto a,
+        ``x_a ≈ rotation @ x_b + translation``; the one maximising the TM-score normalised
+        by a's residues, as ``mirvox-align --superposed`` moves b.
     translation : numpy.ndarray
-        read-only float64 (3,): the superposition moving b onto a,
-        ``x_a ≈ rotation @ x_b + translation`` (the one maximising the TM-score normalised
-        by a's length, as ``mirvox-align --superposed`` writes b).
+        Read-only float64 (3,), in Å.
     rmsd : float
         RMSD (Å) of the aligned CA atoms under that superposition.
     tm_query, tm_target : float
         TM-scores normalised by the residues of a and of b (those with a CA atom).
     block_identity : float
-        Fraction of the pairs with the same block (0 without pairs).
+        Fraction of the pairs whose residues have the same block, A-P (0 without pairs).
     """
 
     pairs: np.ndarray = field(repr=False)
