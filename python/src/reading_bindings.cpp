@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "assignment/assign_chain.h"
+#include "foundation/Chain_store/Chain_Residue_Set.h"
 #include "foundation/Chain_store/Chain_binary.h"
 #include "foundation/Chain_store/pdb_records.h"
 #include "foundation/Chain_store/residue_names.h"
@@ -32,11 +33,12 @@ bool integer_number(const std::string& word, long& value) {
 
 // Each row's CA (n, 3), NaN where the row has none. Alignment counts every residue with a CA
 // record, complete or not, as mirvox-align does; the assembly places only complete residues on
-// the sequence. A complete residue's CA is its backbone's; a residue with a CA record but no
-// place takes the free row its number's distance from the nearest placed residue before it
-// (at the chain's start: after it) gives, when that row lies between its neighbours' rows;
-// otherwise (numbers out of step with the sequence) it has no row.
-py::array_t<double> row_ca(const Chain_records& records, Chain_binary& chain) {
+// the sequence. A complete residue's CA is its backbone's. A residue with a CA record but no
+// place takes, in a chain whose sequence is the observed one, its own row; else the free row
+// its number's distance from the nearest placed residue before it (at the chain's start: after
+// it) gives, when that row lies between its neighbours' rows; otherwise (numbers out of step
+// with the sequence) it has no row.
+py::array_t<double> row_ca(const Chain_records& records, bool observed, Chain_binary& chain) {
     const int n = chain.get_number_of_residues();
     const bool* has_coord = chain.get_is_there_coord();
     const double* coord = chain.get_coord_set();
@@ -62,6 +64,13 @@ py::array_t<double> row_ca(const Chain_records& records, Chain_binary& chain) {
     for (int r = 0; r < n; ++r) {
         if (has_coord[r]) {
             placed[numbers[static_cast<std::size_t>(r)]] = r;
+        }
+    }
+    if (observed) {
+        // Every residue with a backbone record has its row: the sequence is theirs, in order.
+        const auto residues = observed_residues(records.atom_lines);
+        for (std::size_t r = 0; r < residues.size() && r < static_cast<std::size_t>(n); ++r) {
+            placed.try_emplace(residues[r].first, static_cast<int>(r));
         }
     }
     const std::size_t count = ca_numbers.size();
@@ -144,7 +153,8 @@ py::tuple chain_entry(const Chain_records& records, const Chain_assembly& assemb
     backbone.attr("setflags")(py::arg("write") = false);
     return py::make_tuple(records.model, text(records.chain), py::str(), assembly.sequence_observed,
                           text(residue_letters(chain.get_residue_names())), residues, backbone,
-                          py::bytes(assembly.image), row_ca(records, chain));
+                          py::bytes(assembly.image),
+                          row_ca(records, assembly.sequence_observed, chain));
 }
 
 // (format, error, notes, chains) of one file, read and assembled as the batch does.

@@ -73,10 +73,27 @@ def incomplete_example(tmp_path):
                       lambda chain, number, atom: chain == "A" and (number, atom) in drop)
 
 
+def observed_example(tmp_path):
+    """The incomplete example without its sequence records (the sequence is that of the
+    residues observed), chain A's numbers from 30 on (a residue with a CA only) shifted by 5:
+    rows follow the residues observed, not their numbers."""
+    lines = []
+    for line in open(incomplete_example(tmp_path)).read().splitlines(keepends=True):
+        if line.startswith("SEQRES"):
+            continue
+        if line.startswith("ATOM") and line[21] == "A" and int(line[22:26]) >= 30:
+            line = f"{line[:22]}{int(line[22:26]) + 5:4d}{line[26:]}"
+        lines.append(line)
+    path = tmp_path / "observed.pdb"
+    path.write_text("".join(lines))
+    return str(path)
+
+
 # (query, query chain, target, target chain, options); shared files are skipped without them.
 CASES = [
     ("example", "A", "example", "B", ()),
     ("incomplete", "A", "example", "B", ()),
+    ("observed", "A", "example", "B", ()),
     ("example", "B", "incomplete", "A", ("--local",)),
     ("shared/1hvr.pdb", "A", "example", "A", ()),
     ("shared/1ubi.pdb", "A", "shared/2lfu.pdb", "A", ()),
@@ -90,6 +107,8 @@ def case_path(name, tmp_path):
         return EXAMPLE
     if name == "incomplete":
         return incomplete_example(tmp_path)
+    if name == "observed":
+        return observed_example(tmp_path)
     path = SHARED_DIR / "pdb" / name.split("/", 1)[1]
     if not path.exists():
         pytest.skip(f"{path} not available")
