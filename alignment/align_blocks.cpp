@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "alignment/align_blocks.h"
 
-#include "alignment/parasail_scoring.h"
-
 #include <cassert>
 #include <initializer_list>
 #include <memory>
 #include <new>
+
+#include "alignment/parasail_scoring.h"
 
 namespace {
 

@@ -14,9 +14,9 @@ struct Alignment_side {
     const Structure_chain* chain = nullptr;
 };
 
-// Score, E-value (evalue, of the pair's search score: see block_pair_evalue), aligned residues, identical blocks, RMSD and both TM-scores, then the
-// alignment (blocks and residues of each chain, identical blocks marked between them) in
-// blocks of 60 columns.
+// Score, E-value (evalue, of the pair's search score: see block_pair_evalue), aligned residues,
+// identical blocks, RMSD and both TM-scores, then the alignment (blocks and residues of each chain,
+// identical blocks marked between them) in blocks of 60 columns.
 std::string alignment_summary(const Alignment_side& query, const Alignment_side& target,
                               const Structure_alignment& alignment, double evalue);
 

@@ -72,18 +72,30 @@ double block_score_tail(const Block_score_statistics& statistics, int score, int
 
 double block_evalue(const Block_score_statistics& query, int query_residues,
                     const Block_score_statistics& target, int target_residues, int score,
-                    std::int64_t database_size) {
-    const double tail = std::max(block_score_tail(query, score, target_residues),
-                                 block_score_tail(target, score, query_residues));
+                    int reversed_score, std::int64_t database_size) {
+    // The Gumbel median: location + scale × (-ln ln 2), plus the length's share.
+    const double median = query.location - query.scale * std::log(std::log(2.0)) +
+                          query.scale * std::log(std::max(1, target_residues));
+    const double excess = std::max(0.0, reversed_score - median);
+    const auto corrected = static_cast<int>(std::floor(score - excess));
+    const double tail = std::max(block_score_tail(query, corrected, target_residues),
+                                 block_score_tail(target, corrected, query_residues));
     return static_cast<double>(std::max<std::int64_t>(1, database_size)) * tail;
 }
 
 double block_pair_evalue(const std::string& query, const std::string& target,
                          const Block_scoring& scoring, std::int64_t database_size) {
     const Local_block_scorer scorer(parasail_letters(query), scoring);
+    const Local_block_scorer reversed(reversed_blocks(query), scoring);
+    const std::string target_letters = parasail_letters(target);
     return block_evalue(block_score_statistics(query, scoring), static_cast<int>(query.size()),
                         block_score_statistics(target, scoring), static_cast<int>(target.size()),
-                        scorer.score(parasail_letters(target)), database_size);
+                        scorer.score(target_letters), reversed.score(target_letters),
+                        database_size);
+}
+
+std::string reversed_blocks(const std::string& query) {
+    return std::string(query.rbegin(), query.rend());
 }
 
 std::string evalue_text(double evalue) {

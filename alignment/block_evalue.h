@@ -34,10 +34,18 @@ double block_score_tail(const Block_score_statistics& statistics, int score, int
 
 // The expected number of unrelated chains scoring at least score against the query among
 // database_size chains: database_size times the larger tail probability of the query's and
-// the target's statistics (each for the other chain's length).
+// the target's statistics (each for the other chain's length), for the score less what the
+// pair's composition alone explains. reversed_score is the score of the query reversed
+// against the target: the same blocks and runs of helices and strands, in no order that a
+// related chain shares. What it scores above the median of the query's null scores (for the
+// target's length) is taken off the score: two chains rich in long helices, say, get no
+// E-value from their helices alone.
 double block_evalue(const Block_score_statistics& query, int query_residues,
                     const Block_score_statistics& target, int target_residues, int score,
-                    std::int64_t database_size);
+                    int reversed_score, std::int64_t database_size);
+
+// The query reversed, for reversed_score.
+std::string reversed_blocks(const std::string& query);
 
 // The E-value of a pair as a search gives it: the local score of query against target under
 // both chains' statistics.

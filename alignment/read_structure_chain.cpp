@@ -39,8 +39,7 @@ namespace {
 // The chain of chain_records (taken by the assembly) with its blocks and CA atoms, found in
 // structure by the records' serial numbers.
 Structure_chain chain_of_records(const std::string& path, Chain_records& chain_records,
-                                 const std::shared_ptr<gemmi::Structure>& structure,
-                                 bool rmsda) {
+                                 const std::shared_ptr<gemmi::Structure>& structure, bool rmsda) {
     Structure_chain result;
     // The records of the chain's CA atoms, read before the assembly takes the lines: they
     // find the chain's residues in the structure and each residue's block.

@@ -68,8 +68,8 @@ int run_align(int argc, char** argv) {
     const Structure_alignment alignment =
         align_structures(query.residues, target.residues, settings);
     // The pair's E-value as a search of a one-chain database would give it.
-    const double evalue = block_pair_evalue(query.residues.blocks, target.residues.blocks,
-                                            settings.scoring, 1);
+    const double evalue =
+        block_pair_evalue(query.residues.blocks, target.residues.blocks, settings.scoring, 1);
     const Alignment_side query_side{options.query, &query};
     const Alignment_side target_side{options.target, &target};
 
@@ -79,7 +79,8 @@ int run_align(int argc, char** argv) {
         outputs.emplace_back(options.fasta_file, aligned_fasta(query_side, target_side, alignment));
     }
     if (!options.tsv_file.empty()) {
-        outputs.emplace_back(options.tsv_file, alignment_table(query_side, target_side, alignment, evalue));
+        outputs.emplace_back(options.tsv_file,
+                             alignment_table(query_side, target_side, alignment, evalue));
     }
     if (!options.superposed_file.empty()) {
         try {

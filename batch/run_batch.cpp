@@ -18,12 +18,12 @@
 #include "annotation/annotation_files.h"
 #include "assignment/format_results.h"
 #include "batch/Batch_options.h"
-#include "text/Progress_bar.h"
 #include "batch/process_file.h"
 #include "batch/write_annotation_files.h"
 #include "reading/list_input_files.h"
 #include "report/Report_writer.h"
 #include "report/report_assets.h"
+#include "text/Progress_bar.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "search/Block_database.h"
 
-#include "text/write_through_temporary.h"
-
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <fstream>
 #include <iterator>
+
+#include "text/write_through_temporary.h"
 
 namespace {
 

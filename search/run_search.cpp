@@ -46,9 +46,8 @@ int search(const Search_command& command) {
     Progress_bar bar(std::cerr, isatty(STDERR_FILENO) != 0, queries.chains.size(), progress_unit,
                      progress_unit);
     const std::vector<Search_hit> hits =
-        search_chains(queries, database, command.options, [&](std::size_t done) {
-            bar.update(done, static_cast<long>(done));
-        });
+        search_chains(queries, database, command.options,
+                      [&](std::size_t done) { bar.update(done, static_cast<long>(done)); });
     bar.finish();
     if (!write_through_temporary(command.hits_file, search_hits_table(queries, database, hits),
                                  temporary_suffix)) {

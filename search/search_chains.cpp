@@ -6,6 +6,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "alignment/Local_block_scorer.h"
 #include "alignment/align_structures.h"
@@ -23,6 +24,9 @@ struct Search_context {
     Block_scoring scoring;
     std::vector<std::string> scored_targets;
     std::vector<Block_score_statistics> target_statistics;
+    // A database chain of each block string: a query with the same blocks (a search of a set
+    // against itself) takes that chain's statistics, which depend on the blocks alone.
+    std::unordered_map<std::string, std::size_t> target_of_blocks;
     std::int64_t database_size = 0;
 };
 
@@ -80,15 +84,27 @@ bool better(const Search_hit& a, const Search_hit& b) {
 std::vector<Search_hit> search_query(const Search_context& context, int query_index) {
     const Search_chain& query = context.queries.chains[static_cast<std::size_t>(query_index)];
     const std::string scored_query = Local_block_scorer::target_letters(query.blocks);
-    const Block_score_statistics statistics = block_score_statistics(query.blocks, context.scoring);
+    const auto same_blocks = context.target_of_blocks.find(query.blocks);
+    const Block_score_statistics statistics =
+        same_blocks != context.target_of_blocks.end()
+            ? context.target_statistics[same_blocks->second]
+            : block_score_statistics(query.blocks, context.scoring);
     const Local_block_scorer scorer(scored_query, context.scoring);
+    const Local_block_scorer reversed(reversed_blocks(scored_query), context.scoring);
     std::vector<Search_hit> hits;
     for (std::size_t t = 0; t < context.scored_targets.size(); ++t) {
         const int score = scorer.score(context.scored_targets[t]);
-        const double evalue = block_evalue(statistics, query.residues(),
-                                           context.target_statistics[t],
-                                           context.database.chains[t].residues(), score,
-                                           context.database_size);
+        // The reversed query's score only lowers the E-value's score: it is needed only where
+        // the score alone passes.
+        const auto evalue_of = [&](int reversed_score) {
+            return block_evalue(statistics, query.residues(), context.target_statistics[t],
+                                context.database.chains[t].residues(), score, reversed_score,
+                                context.database_size);
+        };
+        if (!(evalue_of(0) <= context.options.max_evalue)) {
+            continue;
+        }
+        const double evalue = evalue_of(reversed.score(context.scored_targets[t]));
         if (!(evalue <= context.options.max_evalue)) {
             continue;
         }
@@ -134,7 +150,7 @@ std::vector<Search_hit> search_query(const Search_context& context, int query_in
 std::vector<Search_hit> search_chains(
     const Search_set& queries, const Search_set& database, const Search_options& options,
     const std::function<void(std::size_t queries_done)>& progress) {
-    Search_context context{queries, database, options, default_block_scoring(), {}, {}, 0};
+    Search_context context{queries, database, options, default_block_scoring(), {}, {}, {}, 0};
     context.scored_targets.reserve(database.chains.size());
     for (const Search_chain& chain : database.chains) {
         context.scored_targets.push_back(Local_block_scorer::target_letters(chain.blocks));
@@ -147,13 +163,15 @@ std::vector<Search_hit> search_chains(
     // whatever the number of threads.
     const int threads = std::max(1, options.threads);
     context.target_statistics.resize(database.chains.size());
-    for_each_index(
-        database.chains.size(), threads,
-        [&](std::size_t t) {
-            context.target_statistics[t] =
-                block_score_statistics(database.chains[t].blocks, context.scoring);
-        },
-        {});
+    for_each_index(database.chains.size(), threads,
+                   [&](std::size_t t) {
+                       context.target_statistics[t] =
+                           block_score_statistics(database.chains[t].blocks, context.scoring);
+                   },
+                   {});
+    for (std::size_t t = 0; t < database.chains.size(); ++t) {
+        context.target_of_blocks.emplace(database.chains[t].blocks, t);
+    }
     const std::size_t count = queries.chains.size();
     std::vector<std::vector<Search_hit>> per_query(count);
     for_each_index(

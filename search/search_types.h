@@ -14,10 +14,10 @@
 // its amino acid (one-letter code, 'X': unknown) and its CA (x, y, z in Å as single floats, so
 // that a chain read from a file and the same chain read back from a database are the same).
 struct Search_chain {
-    std::string path;     // the input's path as the batch names it
-    std::string chain;    // author chain identifier ("_" for a blank one)
-    std::string blocks;   // one letter per residue: A..P or Z
-    std::string letters;  // one letter per residue
+    std::string path;       // the input's path as the batch names it
+    std::string chain;      // author chain identifier ("_" for a blank one)
+    std::string blocks;     // one letter per residue: A..P or Z
+    std::string letters;    // one letter per residue
     std::vector<float> ca;  // 3 per residue
     int residues() const { return static_cast<int>(blocks.size()); }
 };

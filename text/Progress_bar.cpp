@@ -69,8 +69,8 @@ void Progress_bar::update(std::size_t files_done, long chains_done) {
 void Progress_bar::draw() {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    out_ << '\r' << format_line(files_done_, total_files_, chains_done_, seconds, unit_, rate_unit_) << "\x1b[K"
-         << std::flush;
+    out_ << '\r' << format_line(files_done_, total_files_, chains_done_, seconds, unit_, rate_unit_)
+         << "\x1b[K" << std::flush;
     drawn_ = true;
 }
 

@@ -5,6 +5,10 @@
 
 #include <random>
 
+#include "tests/alignment/alignment_test_support.h"
+
+using alignment_test::random_blocks;
+
 namespace {
 
 using Pairs = std::vector<std::pair<int, int>>;
@@ -18,16 +22,6 @@ Pairs diagonal(int first_query, int first_target, int count) {
         pairs.emplace_back(first_query + k, first_target + k);
     }
     return pairs;
-}
-
-std::string random_blocks(std::mt19937& random, int length) {
-    std::uniform_int_distribution<int> letter(0, 16);
-    std::string blocks;
-    for (int k = 0; k < length; ++k) {
-        const int drawn = letter(random);
-        blocks += drawn == 16 ? 'Z' : static_cast<char>('A' + drawn);
-    }
-    return blocks;
 }
 
 }  // namespace

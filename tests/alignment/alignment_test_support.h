@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <iomanip>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,6 +87,17 @@ inline std::string chain_text(const std::vector<std::vector<std::string>>& resid
     }
     out << "END\n";
     return out.str();
+}
+
+// length letters drawn evenly from A..P and Z.
+inline std::string random_blocks(std::mt19937& random, int length) {
+    std::uniform_int_distribution<int> letter(0, 16);
+    std::string blocks;
+    for (int k = 0; k < length; ++k) {
+        const int drawn = letter(random);
+        blocks += drawn == 16 ? 'Z' : static_cast<char>('A' + drawn);
+    }
+    return blocks;
 }
 
 inline std::vector<int> ordinals(int first, int count) {

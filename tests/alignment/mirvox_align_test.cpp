@@ -91,7 +91,9 @@ TEST(MirvoxAlign, TableAndFastaDescribeTheAlignment) {
     EXPECT_EQ(row["query_chain"], "A");
     EXPECT_EQ(row["target"], target.string());
     EXPECT_EQ(row["target_chain"], "A");
-    EXPECT_EQ(row["evalue"], "NA");
+    // 70 residues identical to the query's: far beyond chance, in the tools' E-value notation.
+    EXPECT_LT(std::stod(row["evalue"]), 1e-4) << row["evalue"];
+    EXPECT_EQ(row["evalue"].size(), 8u) << row["evalue"];
     EXPECT_EQ(row["aligned"], "70");
     EXPECT_EQ(row["tm_target"], "1.0000");
     EXPECT_EQ(row["tm_query"], "0.7071");  // 70 of 99 residues exactly on each other
@@ -99,7 +101,8 @@ TEST(MirvoxAlign, TableAndFastaDescribeTheAlignment) {
     // The same numbers in the summary.
     EXPECT_NE(run.out.find("Aligned residues:  70\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("TM-score (target): 1.0000"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("E-value:           NA\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("E-value:           " + row["evalue"] + "\n"), std::string::npos)
+        << run.out;
 
     const auto records = read_fasta(read_file(directory / "out.fasta"));
     ASSERT_EQ(records.size(), 2u);

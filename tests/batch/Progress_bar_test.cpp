@@ -23,6 +23,9 @@ TEST(ProgressBar, LineShowsFilesRateAndTimeLeft) {
     for (const auto& c : cases) {
         EXPECT_EQ(Progress_bar::format_line(c.done, c.total, c.chains, c.seconds), c.expected);
     }
+    // Another tool's unit words.
+    EXPECT_EQ(Progress_bar::format_line(2, 4, 2, 1.0, "queries", "queries"),
+              "[###############...............] 2/4 queries, 2.0 queries/s, 0m01s left");
 }
 
 TEST(ProgressBar, DisabledBarWritesNothing) {

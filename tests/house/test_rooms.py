@@ -36,6 +36,8 @@ ROOMS: Dict[str, Set[str]] = {
     "batch": {"annotation", "report", "ensemble", "assignment", "reading", "text"} | LIBRARY,
     # block alignment and mirvox-align: chains read and assigned, then aligned
     "alignment": {"assignment", "reading", "text"} | LIBRARY,
+    # the block search and mirvox-search: over the alignment room
+    "search": {"alignment", "assignment", "reading", "text"} | LIBRARY,
     # the Python extension: every library room, no program
     "python/src": {"annotation", "report", "ensemble", "assignment", "reading", "text"} | LIBRARY,
 }
@@ -45,6 +47,7 @@ TARGETS = {
     "text": "text", "reading": "reading", "assignment": "assignment", "ensemble": "ensemble",
     "report": "report", "annotation": "annotation", "batch_core": "batch",
     "mirvox-batch": "batch", "alignment": "alignment", "mirvox-align": "alignment",
+    "search": "search", "mirvox-search": "search",
     "_core": "python/src",
 }
 # The Python package's floors (module names under mirvox/; the rest are library modules).
