@@ -8,7 +8,7 @@ shows the command with what it printed, so help texts and example runs cannot go
     ```
 
 The command runs in a fresh directory holding copies of ``:files:`` (paths from the repository
-top). ``MIRVOX``, ``mirvox-batch`` and ``mirvox-align`` are the executables of
+top). ``MIRVOX``, ``mirvox-batch``, ``mirvox-align`` and ``mirvox-search`` are the executables of
 ``MIRVOX_BIN_DIR`` (a build directory), ``mirvox-traj`` is the package's module run by this
 interpreter. ``:returncode:``
 is the status the program must end with (default 0); ``:show:`` files written by the run are
@@ -30,7 +30,7 @@ from sphinx.errors import ExtensionError
 from sphinx.util.docutils import SphinxDirective
 
 TOP = Path(__file__).resolve().parents[2]
-COMPILED = ("MIRVOX", "mirvox-batch", "mirvox-align")
+COMPILED = ("MIRVOX", "mirvox-batch", "mirvox-align", "mirvox-search")
 
 
 def _command(words):

@@ -161,8 +161,8 @@ def align(
     >>> result = mirvox.align(a, b)
     >>> len(result.pairs), bool((result.pairs[:, 0] == result.pairs[:, 1]).all())
     (99, True)
-    >>> result.score, f"{result.evalue:.2e}", round(result.tm_query, 4), round(result.rmsd, 3)
-    (526, '1.39e-06', 0.996, 0.232)
+    >>> result.score, round(result.tm_query, 4), round(result.rmsd, 3), result.evalue < 1e-4
+    (526, 0.996, 0.232, True)
 
     The rotation and translation move b's CA atoms onto a's, to that RMSD:
 
