@@ -74,6 +74,11 @@ Notes for code building on the package (trajectories, clustering)
   ``backbone_json(backbone)`` the 3D view's compact backbone. ``mirvox.report`` turns result
   arrays into page entries and makes pages stand alone for notebooks; ``Assignment`` and
   ``ProteinBlocks`` have ``_repr_html_``, ``ProteinBlocks.view()`` gives the chain page.
+- ``Chain._ca`` (n_residues, 3) holds each residue's CA, NaN where it has none, also for a
+  residue whose backbone is incomplete (placed on its row by the observed sequence or by its
+  number): the residues ``align`` counts, as ``mirvox-align`` does. ``mirvox._core``'s
+  ``image_chain_blocks``, ``backbone_chain_blocks`` and ``align_chain_blocks`` are its steps;
+  ``search_paths`` is ``search``'s.
 - No call ends the process or writes a file (but ``ReportWriter`` and ``HtmlView.save``);
   bad input raises ``ValueError`` (arrays) or ``OSError``/``ReadError`` (files).
 """
