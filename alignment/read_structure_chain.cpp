@@ -20,6 +20,20 @@ constexpr char msg_no_structure[] = "cannot read its atoms: ";
 
 }  // namespace
 
+char alignment_block(const Assigned_residue& residue, bool rmsda) {
+    const char block = rmsda ? residue.rmsda_block : residue.rmsd_block;
+    return block >= 'A' && block <= 'P' ? block : 'Z';
+}
+
+std::string unalignable_reason(int residues_with_ca, const Chain_assignment& assigned) {
+    if (residues_with_ca < shortest_alignable_chain) {
+        return std::to_string(residues_with_ca) + msg_too_short +
+               std::to_string(shortest_alignable_chain);
+    }
+    // Long enough, yet no window of five complete residues: nothing to align by blocks.
+    return no_block_reason(assigned);
+}
+
 namespace {
 
 // The chain of chain_records (taken by the assembly) with its blocks and CA atoms, found in
@@ -44,9 +58,8 @@ Structure_chain chain_of_records(const std::string& path, Chain_records& chain_r
     }
     std::unordered_map<int, char> block_of_record;
     for (const Assigned_residue& residue : assigned.residues) {
-        const char block = rmsda ? residue.rmsda_block : residue.rmsd_block;
         if (residue.record != 0) {
-            block_of_record[residue.record] = block >= 'A' && block <= 'P' ? block : 'Z';
+            block_of_record[residue.record] = alignment_block(residue, rmsda);
         }
     }
     for (const gemmi::Model& model : structure->models) {
@@ -66,18 +79,11 @@ Structure_chain chain_of_records(const std::string& path, Chain_records& chain_r
             }
         }
     }
-    const auto count = static_cast<int>(result.letters.size());
-    if (count < shortest_alignable_chain) {
+    const std::string reason =
+        unalignable_reason(static_cast<int>(result.letters.size()), assigned);
+    if (!reason.empty()) {
         result = Structure_chain();
-        result.error = path + ": " + msg_chain + name + ": " + std::to_string(count) +
-                       msg_too_short + std::to_string(shortest_alignable_chain);
-        return result;
-    }
-    // Long enough, yet no window of five complete residues: nothing to align by blocks.
-    const std::string no_block = no_block_reason(assigned);
-    if (!no_block.empty()) {
-        result = Structure_chain();
-        result.error = path + ": " + msg_chain + name + ": " + no_block;
+        result.error = path + ": " + msg_chain + name + ": " + reason;
         return result;
     }
     result.chain = name;

@@ -13,8 +13,20 @@ namespace gemmi {
 struct Structure;
 }
 
+struct Assigned_residue;
+struct Chain_assignment;
+
 // Fewest residues with a CA atom a chain needs to be aligned: one block window.
 constexpr int shortest_alignable_chain = 5;
+
+// The block an alignment sees for an assigned residue: its RMSDA block when rmsda is true, else
+// its RMSD one; 'Z' where it has none.
+char alignment_block(const Assigned_residue& residue, bool rmsda);
+
+// Why a chain with residues_with_ca residues with a CA atom, assigned as assigned, cannot be
+// aligned: fewer than shortest_alignable_chain such residues, or no residue with a block. Empty
+// when it can.
+std::string unalignable_reason(int residues_with_ca, const Chain_assignment& assigned);
 
 struct Structure_chain {
     std::string chain;      // author chain identifier ("_" for a blank one)

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/Chain_store/Residue.h"
@@ -89,6 +90,13 @@ class Chain_Residue_Set {
     // Observed sequence only: residue number -> its position, where the run it starts is placed.
     std::map<std::string, int> observed_position_;
 };
+
+// The observed residues of a chain's coordinate lines, (number, name) each: every residue number
+// with an N, CA or C record, in the order of its first such record, named like the assembly
+// names a residue (by its last C record) or, without a C record, by its first record. The
+// sequence of a chain given without one, the residue at position k being the k-th.
+std::vector<std::pair<std::string, std::string>> observed_residues(
+    const std::vector<std::string>& atom_lines);
 
 // The bytes of a binary chain file for the residues of chain, one per position, under the
 // identifier pdb_chain_ID (cut to five bytes); what Chain_Residue_Set::save_as_binary writes.

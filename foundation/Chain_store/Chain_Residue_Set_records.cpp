@@ -10,11 +10,6 @@
 #include "foundation/Chain_store/aminoacid_codes.h"
 #include "foundation/Chain_store/pdb_records.h"
 
-namespace {
-
-// The observed residues of the coordinate lines: every residue number with an N, CA or C
-// record, in the order of its first such record, named like the assembly names a residue
-// (by its last C record) or, without a C record, by its first record.
 std::vector<std::pair<std::string, std::string>> observed_residues(
     const std::vector<std::string>& atom_lines) {
     std::vector<std::pair<std::string, std::string>> residues;  // number, name
@@ -36,8 +31,6 @@ std::vector<std::pair<std::string, std::string>> observed_residues(
     }
     return residues;
 }
-
-}  // namespace
 
 Chain_Residue_Set::Chain_Residue_Set(const std::string& pdb_chain_ID,
                                      const std::vector<std::string>& seqres,

@@ -18,6 +18,12 @@ Arrays
 Ensembles
     ``block_counts(index)``, ``neq(counts)``, ``BLOCKS``, ``reference_fragments()``,
     ``block_dissimilarity()``.
+Alignment
+    ``align(a, b, local=False, refine=True) -> Alignment``: two chains (or backbones) aligned
+    by their blocks and superposed, as ``mirvox-align`` does; ``search(queries, db,
+    evalue=10.0, max_hits=100, tm=10, threads=1)``: the hits of ``mirvox-search`` as a
+    structured array (``mirvox.alignment``; both need the alignment library, parasail, in
+    the build).
 Conditions
     ``compare(a, b, q=0.05, seed=None)``: which positions change their blocks between two
     lists of replicas (``mirvox.compare`` is also the module of the command
@@ -68,11 +74,17 @@ Notes for code building on the package (trajectories, clustering)
   ``backbone_json(backbone)`` the 3D view's compact backbone. ``mirvox.report`` turns result
   arrays into page entries and makes pages stand alone for notebooks; ``Assignment`` and
   ``ProteinBlocks`` have ``_repr_html_``, ``ProteinBlocks.view()`` gives the chain page.
+- ``Chain._ca`` (n_residues, 3) holds each residue's CA, NaN where it has none, also for a
+  residue whose backbone is incomplete (placed on its row by the observed sequence or by its
+  number): the residues ``align`` counts, as ``mirvox-align`` does. ``mirvox._core``'s
+  ``image_chain_blocks``, ``backbone_chain_blocks`` and ``align_chain_blocks`` are its steps;
+  ``search_paths`` is ``search``'s.
 - No call ends the process or writes a file (but ``ReportWriter`` and ``HtmlView.save``);
   bad input raises ``ValueError`` (arrays) or ``OSError``/``ReadError`` (files).
 """
 
 from mirvox._core import __version__
+from mirvox.alignment import Alignment, SearchError, align, search
 from mirvox.assignment import Assignment, Frames, assign, assign_frames
 from mirvox.ensemble import BLOCKS, block_counts, block_dissimilarity, neq, reference_fragments
 from mirvox.structure import Chain, ReadError, read
@@ -92,10 +104,13 @@ def __getattr__(name: str):
 
 __all__ = [
     "BLOCKS",
+    "Alignment",
     "Assignment",
     "Chain",
     "Frames",
     "ReadError",
+    "SearchError",
+    "align",
     "assign",
     "assign_frames",
     "block_counts",
@@ -106,5 +121,6 @@ __all__ = [
     "neq",
     "read",
     "reference_fragments",
+    "search",
     "__version__",
 ]

@@ -6,7 +6,7 @@ from __future__ import annotations
 import os
 import warnings
 from dataclasses import dataclass, field
-from typing import Iterable, List, Union
+from typing import Iterable, List, Optional, Union
 
 import numpy as np
 
@@ -54,6 +54,10 @@ class Chain:
     residues: List[str]
     backbone: np.ndarray = field(repr=False)
     _image: bytes = field(repr=False, default=b"")
+    # Each residue's CA (n_residues, 3), NaN where it has none: also the CA of a residue
+    # whose backbone is incomplete (placed by its number), which alignments count as
+    # mirvox-align does.
+    _ca: Optional[np.ndarray] = field(repr=False, default=None)
 
     def __len__(self) -> int:
         return len(self.sequence)
@@ -130,11 +134,11 @@ def read(
         raise ReadError(file, error)
     result = []
     skipped = []
-    for model, chain_id, skip_reason, _observed, sequence, residues, backbone, image in entries:
+    for model, chain_id, skip_reason, _observed, sequence, residues, backbone, image, ca in entries:
         if skip_reason:
             skipped.append(f"model {model} chain {chain_id}: {skip_reason}")
             continue
-        result.append(Chain(file, model, chain_id, sequence, residues, backbone, image))
+        result.append(Chain(file, model, chain_id, sequence, residues, backbone, image, ca))
     for message in skipped + list(notes):
         warnings.warn(f"{file}: {message}", UserWarning, stacklevel=2)
     return result

@@ -19,3 +19,9 @@ void add_annotation_bindings(pybind11::module_& m);
 // report_chain_page, report_assets, report_has_viewer, report_page_head, report_page_foot,
 // report_standalone_page and backbone_json (report_bindings.cpp).
 void add_report_bindings(pybind11::module_& m);
+// image_chain_blocks, backbone_chain_blocks and align_chain_blocks (alignment_bindings.cpp;
+// built where the alignment room is, MIRVOX_ALIGNMENT).
+void add_alignment_bindings(pybind11::module_& m);
+// search_paths and the exception SearchInputError (search_bindings.cpp; built where the
+// search room is, MIRVOX_SEARCH).
+void add_search_bindings(pybind11::module_& m);

@@ -18,4 +18,10 @@ PYBIND11_MODULE(_core, m) {
     add_ensemble_bindings(m);
     add_annotation_bindings(m);
     add_report_bindings(m);
+#ifdef MIRVOX_ALIGNMENT
+    add_alignment_bindings(m);
+#endif
+#ifdef MIRVOX_SEARCH
+    add_search_bindings(m);
+#endif
 }

@@ -163,3 +163,34 @@ def test_nothing_is_written_to_the_working_directory(tmp_path, monkeypatch):
     mirvox.assign_frames(np.stack([HELIX] * 3), threads=2)
     mirvox.block_dissimilarity()
     assert sorted(os.listdir(tmp_path)) == ["1hpv.pdb"]
+
+
+@pytest.mark.skipif(
+    not hasattr(mirvox._core, "align_chain_blocks"), reason="built without the alignment library"
+)
+def test_alignment_and_search_refuse_bad_input(tmp_path):
+    rng = np.random.default_rng(5)
+    # Images that hold no chain give no residue to align.
+    for image in (b"", bytes(rng.integers(0, 256, 200, dtype=np.uint8)), b"ABCDE\xff\xff\xff\x7f"):
+        blocks, rows, ca, reason = mirvox._core.image_chain_blocks(image, np.zeros((0, 3)))
+        assert blocks == "" and len(rows) == 0 and ca.shape == (0, 3) and reason
+    with pytest.raises(ValueError, match="ca must have shape"):
+        mirvox._core.image_chain_blocks(b"", np.zeros((2, 3)))
+    # Block strings and CA rows that do not fit are refused before any alignment.
+    helix_ca = HELIX[:, 1]
+    for blocks, ca in (("ZZDZQ", helix_ca), ("ZZDZ", helix_ca), ("", helix_ca[:0]),
+                       ("ZZDZZ", np.full((5, 3), np.nan)), ("ZZDZZ", helix_ca[:, :2])):
+        with pytest.raises(ValueError):
+            mirvox._core.align_chain_blocks(blocks, ca, "ZZDZZ", helix_ca, False, True)
+    with pytest.raises(ValueError, match="shape"):
+        mirvox.align(np.zeros((5, 9)), HELIX)
+    with pytest.raises(ValueError, match="fewer than 5"):
+        mirvox.align(HELIX[:4], HELIX)
+    # Damaged databases: random bytes after the magic, and a chain count no file can hold.
+    if hasattr(mirvox._core, "search_paths"):
+        damaged = tmp_path / "damaged.db"
+        huge = (1).to_bytes(4, "little") + (2**60).to_bytes(8, "little") + bytes(20)
+        for content in (bytes(rng.integers(0, 256, 300, dtype=np.uint8)), huge):
+            damaged.write_bytes(b"MIRVOXBD" + content)
+            with pytest.raises(mirvox.SearchError, match="damaged.db"):
+                mirvox.search(str(damaged), str(damaged))

@@ -38,8 +38,10 @@ ROOMS: Dict[str, Set[str]] = {
     "alignment": {"assignment", "reading", "text"} | LIBRARY,
     # the block search and mirvox-search: over the alignment room, with report pages
     "search": {"alignment", "report", "ensemble", "assignment", "reading", "text"} | LIBRARY,
-    # the Python extension: every library room, no program
-    "python/src": {"annotation", "report", "ensemble", "assignment", "reading", "text"} | LIBRARY,
+    # the Python extension: every library room (alignment and search where parasail is
+    # found), no program
+    "python/src": {"search", "alignment", "annotation", "report", "ensemble", "assignment",
+                   "reading", "text"} | LIBRARY,
 }
 # CMake target: its room.
 TARGETS = {
