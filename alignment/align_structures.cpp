@@ -213,6 +213,7 @@ Structure_alignment align_structures(const Chain_blocks& query, const Chain_bloc
         }
         seeds.insert(seeds.end(), threaded.begin(), threaded.end());
         std::vector<double> starts_taken;
+        std::vector<std::pair<int, int>> refined_pairs;  // the best realignment (none: blocks)
         for (const Tm_superposition& seed : seeds) {
             if (std::any_of(starts_taken.begin(), starts_taken.end(), [&](double taken) {
                     return std::fabs(taken - seed.tm_score) < same_start;
@@ -229,13 +230,21 @@ Structure_alignment align_structures(const Chain_blocks& query, const Chain_bloc
                     break;
                 }
                 previous = pairs;
-                fit = tm_superpose(query.ca.data(), target.ca.data(), pairs, shorter);
+                const int quick_seed =
+                    options.refine_seed_share > 0
+                        ? static_cast<int>(pairs.size()) / options.refine_seed_share
+                        : 0;
+                fit = tm_superpose(query.ca.data(), target.ca.data(), pairs, shorter, nullptr,
+                                   std::max(4, quick_seed));
                 if (fit.tm_score > best_fit.tm_score + least_gain) {
                     best_fit = fit;
-                    best = scored(query, target, std::move(pairs), options.scoring);
-                    best.refined = true;
+                    refined_pairs = std::move(pairs);
                 }
             }
+        }
+        if (!refined_pairs.empty()) {
+            best = scored(query, target, std::move(refined_pairs), options.scoring);
+            best.refined = true;
         }
     }
     best.by_target = tm_superpose(query.ca.data(), target.ca.data(), best.pairs, target_length);

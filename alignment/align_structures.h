@@ -31,6 +31,10 @@ struct Structure_alignment_options {
     // block alignment, and from the chains laid along each other without gaps.
     int refine_starts = 20;
     int threading_starts = 10;
+    // Each realignment is superposed by a quicker search whose seeds stop halving at this
+    // share of the pairs (1/n; 0: down to 4 pairs, the full search); the alignment kept is
+    // superposed by the full search at the end.
+    int refine_seed_share = 8;
     // The realignment's score of a pair: 1 / (1 + (d / d0)²), plus block_weight times the
     // pair's block score; a run of k gaps costs gap_open + (k - 1) gap_extend, gaps at the
     // ends free.

@@ -82,6 +82,16 @@ TEST(AlignStructures, RefinementRaisesTheTmScore) {
     EXPECT_TRUE(refined.refined);
     EXPECT_GT(refined.by_query.tm_score, blocks_alone.by_query.tm_score);
     EXPECT_GT(refined.by_query.tm_score, 0.9);
+    // The realignments are superposed by a quicker search; the alignment kept is reported
+    // with the full search's superpositions.
+    for (const auto& [superposition, length] :
+         {std::pair{refined.by_query, a.residues.blocks.size()},
+          std::pair{refined.by_target, scrambled.blocks.size()}}) {
+        const Tm_superposition full = tm_superpose(a.residues.ca.data(), scrambled.ca.data(),
+                                                   refined.pairs, static_cast<int>(length));
+        EXPECT_DOUBLE_EQ(superposition.tm_score, full.tm_score);
+        EXPECT_DOUBLE_EQ(superposition.rmsd, full.rmsd);
+    }
 }
 
 TEST(AlignByScores, BestPathWithFreeEnds) {
