@@ -146,7 +146,11 @@ TEST(MirvoxSearch, BadInputFailsWithOneLineAndNoFile) {
         {{"--make-db", "out.tsv"}, 2, ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args[0] + " " + c.args[2]);
+        std::string trace;
+        for (const std::string& arg : c.args) {
+            trace += arg + " ";
+        }
+        SCOPED_TRACE(trace);
         const Run_result run = run_search(c.args, directory);
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
